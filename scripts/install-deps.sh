@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every build, test and demo dependency from Debian's packages.
+# Safe to run again: packages already present are skipped.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make pkg-config git
+  qtbase5-dev libqt5serialport5-dev libqt5svg5-dev qttools5-dev-tools
+  libqcustomplot-dev
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
+  libjpeg-dev libharfbuzz-dev libfreetype-dev
+  libxlsxwriter-dev libquazip1-qt5-dev
+  libbenchmark-dev
+  clang
+  g++-mingw-w64-x86-64 wine wine64
+  xvfb xauth
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

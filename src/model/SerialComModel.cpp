@@ -1,0 +1,362 @@
+#include "model/SerialComModel.h"
+
+#include "config/configFileUi.h"
+#include "model/BoardReplyParser.h"
+#include "model/Crc16.h"
+#include "model/PortDiscovery.h"
+#include "model/SerialErrors.h"
+#include "model/Utf8Validator.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSerialPort>
+#include <QThread>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcSerial, "ostrell.serial")
+
+namespace {
+constexpr char kCodeMarker[] = "errorCode: ";
+constexpr int kCodeMarkerLength = sizeof(kCodeMarker) - 1;
+constexpr double kFastTimeOut = 0.1;
+constexpr unsigned long kPauseAfterExchangeMs = 100;
+constexpr int kDumpBaudRate = 1000000;
+constexpr int kWriteTimeOutMs = 5000;
+} // namespace
+
+// Lives on the link thread and owns the port; only ever called there.
+class SerialLinkWorker : public QObject {
+public:
+    bool isOpen() const { return port_ && port_->isOpen(); }
+    int baudRate() const { return isOpen() ? port_->baudRate() : 0; }
+
+    void open(const QString& name, int baudRate) {
+        close();
+        port_ = std::make_unique<QSerialPort>();
+        port_->setPortName(name);
+        port_->setBaudRate(baudRate);
+        port_->setDataBits(QSerialPort::Data8);
+        port_->setParity(QSerialPort::NoParity);
+        port_->setStopBits(QSerialPort::OneStop);
+        port_->setFlowControl(QSerialPort::NoFlowControl);
+        if (name.isEmpty())
+            throw SerialPortError("No port name given");
+        if (!port_->open(QIODevice::ReadWrite))
+            throw SerialPortError(port_->errorString().toStdString());
+        port_->setDataTerminalReady(true);
+        port_->setRequestToSend(true);
+        port_->clear(QSerialPort::AllDirections);
+    }
+
+    void close() {
+        if (port_ && port_->isOpen())
+            port_->close();
+    }
+
+    void setBaudRate(int rate) {
+        if (!isOpen() || !port_->setBaudRate(rate))
+            throw SerialPortError("Cannot change the baud rate: " + errorText());
+    }
+
+    ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast) {
+        if (!isOpen())
+            throw PortNotOpenError();
+
+        // Nothing that arrived before the command may be taken for its reply.
+        port_->clear(QSerialPort::Input);
+        port_->readAll();
+
+        writeAll(frameCommand(msgToSend));
+        writeAll(QByteArrayLiteral("\n"));
+
+        ExchangeResult result;
+        QByteArray& text = result.text;
+        Utf8Validator utf8;
+        double timeOut = maxDuration;
+        QElapsedTimer sinceActivity;
+        sinceActivity.start();
+        int markerPos = -1; // first "errorCode: "
+        int scannedMarker = 0;
+        int scannedNewline = 0;
+        bool complete = false;
+
+        while (true) {
+            const qint64 remainingMs = static_cast<qint64>(timeOut * 1000.0) - sinceActivity.elapsed();
+            if (remainingMs < 0)
+                break;
+            if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(static_cast<int>(remainingMs) + 1)) {
+                if (port_->error() == QSerialPort::TimeoutError || port_->error() == QSerialPort::NoError) {
+                    port_->clearError();
+                    continue;
+                }
+                failRead(errorText());
+            }
+            const qint64 available = port_->bytesAvailable();
+            if (available <= 0)
+                continue;
+            sinceActivity.restart();
+            if (fast)
+                timeOut = kFastTimeOut;
+
+            const int oldSize = text.size();
+            text.resize(oldSize + static_cast<int>(available));
+            const qint64 got = port_->read(text.data() + oldSize, available);
+            if (got < 0)
+                failRead(errorText());
+            text.resize(oldSize + static_cast<int>(got));
+            if (!utf8.feed(text.constData() + oldSize, static_cast<size_t>(got)))
+                failRead("The reply is not valid UTF-8");
+
+            // Only the new bytes (plus an overlap for a split marker) are searched.
+            if (markerPos < 0) {
+                const int from = std::max(0, scannedMarker - (kCodeMarkerLength - 1));
+                markerPos = text.indexOf(kCodeMarker, from);
+                scannedMarker = text.size();
+                if (markerPos >= 0)
+                    scannedNewline = markerPos + kCodeMarkerLength;
+            }
+            if (markerPos >= 0) {
+                const void* nl = std::memchr(text.constData() + scannedNewline, '\n',
+                                             static_cast<size_t>(text.size() - scannedNewline));
+                scannedNewline = text.size();
+                if (nl) {
+                    complete = true;
+                    break;
+                }
+            }
+        }
+
+        if (fast) {
+            result.code = errorCodeReturnMessagesEnum::ERROR_UNKNOW_CMD;
+            QThread::msleep(kPauseAfterExchangeMs);
+            return result;
+        }
+        if (!complete) {
+            qCWarning(lcSerial) << "Serial : Sending error, max duration reached";
+            result.code = NO_REPLY_RESULT_CODE;
+            return result;
+        }
+
+        const int codeStart = markerPos + kCodeMarkerLength;
+        int codeEnd = text.indexOf(kCodeMarker, codeStart);
+        if (codeEnd < 0)
+            codeEnd = text.size();
+        result.code = BoardReply::parseResultCode(
+            std::string_view(text.constData() + codeStart, static_cast<size_t>(codeEnd - codeStart)));
+        text.truncate(markerPos);
+        QThread::msleep(kPauseAfterExchangeMs);
+        return result;
+    }
+
+private:
+    std::string errorText() const { return port_ ? port_->errorString().toStdString() : std::string("no port"); }
+
+    [[noreturn]] void failRead(const std::string& why) {
+        qCWarning(lcSerial) << "Erreur de lecture du port série";
+        throw SerialPortError(why);
+    }
+
+    void writeAll(const QByteArray& bytes) {
+        if (port_->write(bytes) != bytes.size())
+            throw SerialPortError("Write failed: " + errorText());
+        while (port_->bytesToWrite() > 0) {
+            if (!port_->waitForBytesWritten(kWriteTimeOutMs))
+                throw SerialPortError("Write failed: " + errorText());
+        }
+    }
+
+    std::unique_ptr<QSerialPort> port_;
+};
+
+SerialCom::SerialCom(QObject* parent) : QObject(parent), linkThread_(new QThread), worker_(new SerialLinkWorker) {
+    linkThread_->setObjectName(QStringLiteral("serial-link"));
+    worker_->moveToThread(linkThread_);
+    QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
+    linkThread_->start();
+}
+
+SerialCom::~SerialCom() {
+    try {
+        ClosePort();
+    } catch (...) {
+    }
+    linkThread_->quit();
+    linkThread_->wait();
+    delete linkThread_;
+}
+
+void SerialCom::runOnLink(const std::function<void()>& job) const {
+    if (QThread::currentThread() == linkThread_) {
+        job();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        worker_,
+        [&] {
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QList<PortEntry> SerialCom::findKeldraBoardPorts() const { return matchPorts(systemSerialPorts(), KDR_BOARD_VID_PID()); }
+
+QList<PortEntry> SerialCom::findKeldraBootoloaderPorts() const {
+    return matchPorts(systemSerialPorts(), KDR_BOOTLOADER_VID_PID());
+}
+
+void SerialCom::openPort(const QString& port, int baudRate) {
+    runOnLink([&] { worker_->open(port, baudRate); });
+}
+
+void SerialCom::ClosePort() {
+    runOnLink([&] { worker_->close(); });
+}
+
+bool SerialCom::isOpen() const {
+    bool open = false;
+    runOnLink([&] { open = worker_->isOpen(); });
+    return open;
+}
+
+int SerialCom::baudRate() const {
+    int rate = 0;
+    runOnLink([&] { rate = worker_->baudRate(); });
+    return rate;
+}
+
+ExchangeResult SerialCom::sendAndWaitForAnswer(const QByteArray& msgToSend, double maxDuration,
+                                               bool fastTimeOutEnabled) {
+    ExchangeResult result;
+    runOnLink([&] { result = worker_->exchange(msgToSend, maxDuration, fastTimeOutEnabled); });
+    return result;
+}
+
+namespace {
+// The three reads log a failing code and parse what came anyway.
+void logIfFailed(const char* command, int code, int* resultCode) {
+    if (resultCode)
+        *resultCode = code;
+    if (code != errorCodeReturnMessagesEnum::SUCCESS)
+        qCWarning(lcSerial) << command << "returned error code" << code;
+}
+} // namespace
+
+DefaultParameters SerialCom::readDefaultParameters(int* resultCode) {
+    if (!isOpen())
+        return DefaultParameters();
+    const ExchangeResult r = sendAndWaitForAnswer("read debug", 5);
+    logIfFailed("read debug", r.code, resultCode);
+    return BoardReply::parseReadDebug(r.text);
+}
+
+QList<GenericParameters> SerialCom::readBoardConfig(int* resultCode) {
+    if (!isOpen())
+        throw PortNotOpenError();
+    const ExchangeResult r = sendAndWaitForAnswer("read config sensors", 5);
+    logIfFailed("read config sensors", r.code, resultCode);
+    return BoardReply::parseBoardConfig(r.text);
+}
+
+int SerialCom::writeBoardConfig(const GenericParameters& params) {
+    const QByteArray line = BoardReply::writeConfigCommand(params);
+    qCInfo(lcSerial).noquote() << QString::fromUtf8(line);
+    return sendAndWaitForAnswer(line, 5).code;
+}
+
+SendingParameters SerialCom::readSendingParameters(int* resultCode) {
+    if (!isOpen())
+        return SendingParameters();
+    const ExchangeResult r = sendAndWaitForAnswer("get sending info", 5);
+    logIfFailed("get sending info", r.code, resultCode);
+    return BoardReply::parseSendingInfo(r.text);
+}
+
+std::optional<int> SerialCom::updateSendingPeriod(const QString& acquisitionPeriod) {
+    if (!isOpen())
+        return std::nullopt;
+    return sendAndWaitForAnswer("modify sending period: " + acquisitionPeriod.toUtf8(), 5).code;
+}
+
+std::optional<int> SerialCom::eraseConfig() {
+    if (!isOpen())
+        return std::nullopt;
+    return sendAndWaitForAnswer("erase config sensors", 5).code;
+}
+
+QList<DoMeasureType> SerialCom::doOneMeasure(const QVariantList& parameters, int* resultCode) {
+    if (!isOpen())
+        throw PortNotOpenError();
+    const int position = parameters.isEmpty() ? 0 : parameters.first().toInt();
+    const ExchangeResult r = sendAndWaitForAnswer("do one measure: " + QByteArray::number(position), 5);
+    qCInfo(lcSerial).noquote() << QString::fromUtf8(r.text);
+    if (resultCode)
+        *resultCode = r.code;
+    if (r.code != errorCodeReturnMessagesEnum::SUCCESS) {
+        qCWarning(lcSerial) << "do one measure returned error code" << r.code;
+        return {};
+    }
+    return BoardReply::parseMeasures(r.text);
+}
+
+TaskResult SerialCom::checkWirelessConnectionInit(const QVariantList&) {
+    if (!isOpen())
+        throw PortNotOpenError();
+    qCInfo(lcSerial) << "Checking wireless join";
+    const ExchangeResult r = sendAndWaitForAnswer("check wireless connection init", 15);
+    qCInfo(lcSerial).noquote() << QString::fromUtf8(r.text);
+    const bool ok = r.code == errorCodeReturnMessagesEnum::SUCCESS && BoardReply::isInitOk(r.text);
+    return TaskResult{!ok, QVariant()};
+}
+
+TaskResult SerialCom::checkWirelessConnectionSend(const QVariantList&) {
+    if (!isOpen())
+        throw PortNotOpenError();
+    qCInfo(lcSerial) << "Checking wireless test uplink";
+    const ExchangeResult r = sendAndWaitForAnswer("check wireless connection send", 10);
+    qCInfo(lcSerial).noquote() << QString::fromUtf8(r.text);
+    return TaskResult{r.code != errorCodeReturnMessagesEnum::SUCCESS, QVariant()};
+}
+
+TaskResult SerialCom::readFlash(const QVariantList&) {
+    if (!isOpen())
+        return TaskResult{false, QByteArray()};
+    qCInfo(lcSerial) << "Reading external flash";
+    QByteArray dump;
+    // One job: no other exchange may slip in between the three.
+    runOnLink([&] {
+        worker_->exchange("read flash", 1, true);
+        const int previousRate = worker_->baudRate();
+        worker_->setBaudRate(kDumpBaudRate);
+        try {
+            dump = worker_->exchange("", 10, true).text;
+        } catch (...) {
+            try {
+                worker_->setBaudRate(previousRate);
+            } catch (...) {
+            }
+            throw;
+        }
+        worker_->setBaudRate(previousRate);
+        worker_->exchange("", 1, true);
+    });
+    qCInfo(lcSerial) << "External flash read:" << dump.size() << "bytes";
+    return TaskResult{false, dump};
+}
+
+TaskResult SerialCom::eraseFlash(const QVariantList&) {
+    if (!isOpen())
+        return TaskResult{false, QByteArray()};
+    qCInfo(lcSerial) << "Erasing external flash";
+    const ExchangeResult r = sendAndWaitForAnswer("erase flash", 1, true);
+    qCInfo(lcSerial) << "External flash erase answered";
+    return TaskResult{false, r.text};
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Failure kinds of the board link. The failure handler tells serial-layer
+// failures (SerialPortError and its kinds) from every other kind.
+
+#include <stdexcept>
+#include <string>
+
+class SerialPortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An operation that needs an open port found none.
+class PortNotOpenError : public SerialPortError {
+public:
+    PortNotOpenError() : SerialPortError("The serial port is not open") {}
+};
+
+// A reply that does not follow the board's grammar.
+class ProtocolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Short kind name used in failure messages.
+const char* failureKindName(const std::exception& e);
