@@ -28,7 +28,8 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "trosset-test-XXXXXX").string();
+        // Under the build folder: a shared /tmp may be mounted noexec, and the fake flash tool must run.
+        std::string pattern = (fs::path(TROSSET_TEST_SCRATCH_DIR) / "trosset-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
