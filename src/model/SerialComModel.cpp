@@ -21,7 +21,7 @@ namespace {
 constexpr char kCodeMarker[] = "errorCode: ";
 constexpr int kCodeMarkerLength = sizeof(kCodeMarker) - 1;
 constexpr double kFastTimeOut = 0.1;
-constexpr unsigned long kPauseAfterExchangeMs = 100;
+constexpr int kPauseAfterExchangeMs = 100;
 constexpr int kDumpBaudRate = 1000000;
 constexpr int kWriteTimeOutMs = 5000;
 } // namespace
@@ -29,6 +29,8 @@ constexpr int kWriteTimeOutMs = 5000;
 // Lives on the link thread and owns the port; only ever called there.
 class SerialLinkWorker : public QObject {
 public:
+    int pauseMs = kPauseAfterExchangeMs;
+
     bool isOpen() const { return port_ && port_->isOpen(); }
     int baudRate() const { return isOpen() ? port_->baudRate() : 0; }
 
@@ -130,7 +132,7 @@ public:
 
         if (fast) {
             result.code = errorCodeReturnMessagesEnum::ERROR_UNKNOW_CMD;
-            QThread::msleep(kPauseAfterExchangeMs);
+            QThread::msleep(static_cast<unsigned long>(pauseMs));
             return result;
         }
         if (!complete) {
@@ -146,7 +148,7 @@ public:
         result.code = BoardReply::parseResultCode(
             std::string_view(text.constData() + codeStart, static_cast<size_t>(codeEnd - codeStart)));
         text.truncate(markerPos);
-        QThread::msleep(kPauseAfterExchangeMs);
+        QThread::msleep(static_cast<unsigned long>(pauseMs));
         return result;
     }
 
@@ -211,6 +213,10 @@ QList<PortEntry> SerialCom::findKeldraBoardPorts() const { return matchPorts(sys
 
 QList<PortEntry> SerialCom::findKeldraBootoloaderPorts() const {
     return matchPorts(systemSerialPorts(), KDR_BOOTLOADER_VID_PID());
+}
+
+void SerialCom::setPauseAfterExchange(int milliseconds) {
+    runOnLink([&] { worker_->pauseMs = std::max(0, milliseconds); });
 }
 
 void SerialCom::openPort(const QString& port, int baudRate) {

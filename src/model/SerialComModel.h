@@ -55,6 +55,10 @@ public:
     // Current line speed of the open port, 0 when none is open.
     int baudRate() const;
 
+    // Boards need 0.1 s between two commands; only soak tests against the
+    // simulated board shorten it.
+    void setPauseAfterExchange(int milliseconds);
+
     ExchangeResult sendAndWaitForAnswer(const QByteArray& msgToSend, double maxDuration = 5.0,
                                         bool fastTimeOutEnabled = false);
 

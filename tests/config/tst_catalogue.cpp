@@ -1,0 +1,119 @@
+#include "config/BoardSendingProtocol.h"
+#include "config/NumberText.h"
+#include "config/configFileBoard.h"
+#include "config/configFileUi.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+private slots:
+    void numberText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << "12.0";
+        QTest::newRow("negative whole") << -3.0 << "-3.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("fraction") << 0.125 << "0.125";
+        QTest::newRow("shortest round trip") << 0.1 << "0.1";
+        QTest::newRow("sum not exact") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("below 1e-4") << 1e-05 << "1e-05";
+        QTest::newRow("at 1e-4") << 0.0001 << "0.0001";
+        QTest::newRow("small mantissa") << 1.5e-07 << "1.5e-07";
+        QTest::newRow("at 1e16") << 1e16 << "1e+16";
+        QTest::newRow("below 1e16") << 9999999999999998.0 << "9999999999999998.0";
+        QTest::newRow("large") << 1.2345e+300 << "1.2345e+300";
+        QTest::newRow("window") << 1650.0 << "1650.0";
+        QTest::newRow("coefficient") << 1.25 << "1.25";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+    }
+    void numberText() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(numberQText(value), text);
+    }
+
+    void unitStrings() {
+        QCOMPARE(measurementUnitString.size(), size_t(27));
+        for (int code : {13, 14, 15, 26})
+            QCOMPARE(unitText(code), QStringLiteral("no unit"));
+        for (int code : {8, 18, 19, 20})
+            QCOMPARE(unitText(code), QStringLiteral("degrees"));
+        QCOMPARE(unitText(7), QStringLiteral("Degrees Celsius"));
+        QCOMPARE(int(measurementUnitEnum::PERMITIVITY), 32);
+        // Codes past the table never index out of it.
+        QCOMPARE(unitText(32), QStringLiteral("UNKNOWN"));
+        QCOMPARE(unitText(-1), QStringLiteral("UNKNOWN"));
+    }
+
+    void recordDefaults() {
+        const GenericParameters g;
+        QCOMPARE(g.configNumber, -1);
+        QCOMPARE(g.channel, -1);
+        QCOMPARE(g.type, 2);
+        QCOMPARE(g.rawUnit, 1);
+        QVERIFY(!g.conversionUnit.has_value());
+        QVERIFY(g.equation.a.isWhole() && g.equation.a.wholeValue() == 0);
+        QVERIFY(g.extraParameters.isEmpty());
+        const DefaultParameters d;
+        QCOMPARE(d.RtcTime, 20);
+        QVERIFY(!SendingParameters().sendingMode.has_value());
+        QVERIFY(std::isnan(CayenneFormat().data));
+        QCOMPARE(ExternalFlashFormat().timestamp, QStringLiteral("1970-01-01 00:00:00"));
+        QCOMPARE(PelornParameters().rawUnitText, QStringLiteral("None"));
+    }
+
+    void catalogue() {
+        QCOMPARE(int(std::size(ACQUISITION_FREQ_POSSIBILITIES)), 13);
+        QCOMPARE(ACQUISITION_FREQ_POSSIBILITIES[12], 1440);
+        QVERIFY(CHANNELS_NUMBER_FOR_BOARD().contains(boardRevisionKey(BoardName::PELORN, "3.7")));
+        QVERIFY(!CHANNELS_NUMBER_FOR_BOARD().contains(boardRevisionKey(BoardName::PELORN, "3.8")));
+        QCOMPARE(CHANNELS_NUMBER_FOR_BOARD().value("CARVET 4.2"), 4);
+        QVERIFY(BOARD_LIST_OF_4G_POSSIBILITY().contains("PELORN 3.7"));
+        // Three raw-unit choices share code 4 and stay distinct by text.
+        int withCode4 = 0, matches = 0;
+        for (const UiChoice& c : RawUnitUiEnum::ALL) {
+            withCode4 += c.code == 4;
+            matches += c.text() == QStringLiteral("mΩ 3W");
+        }
+        QCOMPARE(withCode4, 3);
+        QCOMPARE(matches, 1);
+        QCOMPARE(RAW_UNIT_UI().value(BoardName::PELORN).at(2).text(), QStringLiteral("mΩ 3W"));
+        QVERIFY(!POWER_SUPPLY_UI().contains(BoardName::CARVET));
+    }
+
+    void statusTexts() {
+        QCOMPARE(statusText(StatusTextEnum::CLEAR), QString());
+        QCOMPARE(statusText(StatusTextEnum::SUCCESS),
+                 QStringLiteral("<span style=\"color: green; font-size: 32px;\"><b>Success</b></span>"));
+        QCOMPARE(statusText(StatusTextEnum::FAILED_GATEWAY_NOT_FOUND),
+                 QStringLiteral("<span style=\"color: red; font-size: 32px;\"><b>Failed</b></span> <br>Gateway not "
+                                "found. Please contact support"));
+    }
+
+    void numberValues_data() {
+        QTest::addColumn<NumberValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole stays plain") << NumberValue::whole(25) << "25";
+        QTest::newRow("real keeps a decimal") << NumberValue::real(25.0) << "25.0";
+        QTest::newRow("typed text as typed") << NumberValue::text("1650") << "1650";
+    }
+    void numberValues() {
+        QFETCH(NumberValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(value.toQText(), text);
+    }
+
+    void typedTextReadsWithDecimalComma() {
+        bool ok = false;
+        QCOMPARE(NumberValue::text("1,25").toDouble(&ok), 1.25);
+        QVERIFY(ok);
+        NumberValue::text("abc").toDouble(&ok);
+        QVERIFY(!ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
