@@ -1,0 +1,30 @@
+// Ostrell: start-up. The failure handler is installed only once the window
+// exists; a failure before that ends the program with a console report.
+
+#include "config/BoardSendingProtocol.h"
+#include "model/Model.h"
+#include "model/SerialErrors.h"
+#include "view/OstrellApplication.h"
+#include "view/View.h"
+#include "viewModel/ViewModel.h"
+
+#include <QDebug>
+#include <exception>
+
+int main(int argc, char* argv[]) {
+    OstrellApplication app(argc, argv);
+    registerBoardRecordTypes();
+    try {
+        Model model;
+        ViewModel viewModel(model);
+        View view(viewModel);
+        view.installAsFailureHandler();
+        view.show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        qCritical().noquote() << "Ostrell could not start:" << failureKindName(e) << e.what();
+    } catch (...) {
+        qCritical() << "Ostrell could not start: unknown failure";
+    }
+    return 1;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The Wireless Connectivity page: sending settings and the two checks.
+
+#include "config/BoardSendingProtocol.h"
+
+#include <QObject>
+#include <QString>
+
+class Model;
+class UiCheckDeviceZone;
+class UiCheckGatewayZone;
+class UiSendingConfigZone;
+class UserInteractionDisplay;
+
+class WirelessConfigView : public QObject {
+    Q_OBJECT
+public:
+    WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiCheckDeviceZone& uiCheckDevice,
+                       UiCheckGatewayZone& uiCheckGateway, UserInteractionDisplay& userInteraction, Model& model,
+                       QObject* parent = nullptr);
+
+    // The sending settings just read from the board.
+    void setup(const QString& boardName, const SendingParameters& config);
+
+private:
+    UiSendingConfigZone& uiSendingConfig_;
+    UiCheckDeviceZone& uiCheckDevice_;
+    UiCheckGatewayZone& uiCheckGateway_;
+    UserInteractionDisplay& userInteraction_;
+    Model& model_;
+};

@@ -1,0 +1,52 @@
+#include "viewModel/ViewModel.h"
+
+#include "config/configFileUi.h"
+#include "model/SerialErrors.h"
+
+#include <QDebug>
+
+const QString ViewModel::PORT_LIST_REFRESHED_TEXT = QStringLiteral("COM port list refreshed");
+const QString ViewModel::PORT_OPENED_TEXT = QStringLiteral("Serial port opened");
+const QString ViewModel::PORT_OPEN_FAILED_TEXT = QStringLiteral("Error on opening serial port. Error : ");
+const QString ViewModel::DEVICE_ROW_SEPARATOR = QStringLiteral(" / ");
+
+ViewModel::ViewModel(Model& m, QObject* parent) : QObject(parent), model(m) {}
+
+QString ViewModel::deviceRowText(const PortEntry& entry) { return entry.name + DEVICE_ROW_SEPARATOR + entry.port; }
+
+void ViewModel::availableDevicesList_Refresh() {
+    emit signal_AvailableDevicesList_Refresh(model.serial.findKeldraBoardPorts());
+    emit signal_DebugText(PORT_LIST_REFRESHED_TEXT);
+}
+
+void ViewModel::avaialbleDevicesList_UpdateInfo(const QStringList& selection) {
+    if (selection.size() != 1) {
+        qInfo() << "Device selection holds" << selection.size() << "rows; board and port kept";
+        return;
+    }
+    const QString& row = selection.front();
+    const int split = row.indexOf(DEVICE_ROW_SEPARATOR);
+    if (split < 0) {
+        qWarning() << "Device row without a port:" << row;
+        return;
+    }
+    model.BOARD_NAME = row.left(split);
+    model.COM_PORT_SELECTED = row.mid(split + DEVICE_ROW_SEPARATOR.size());
+}
+
+void ViewModel::connect() {
+    try {
+        model.serial.openPort(model.COM_PORT_SELECTED, BAUD_RATE);
+    } catch (const SerialPortError& e) {
+        qWarning().noquote() << "Cannot open" << model.COM_PORT_SELECTED << ":" << e.what();
+        emit signal_DebugText(PORT_OPEN_FAILED_TEXT + QString::fromUtf8(e.what()));
+        emit signal_FailToAction();
+        return;
+    }
+    emit signal_DebugText(PORT_OPENED_TEXT);
+    emit signal_EnableAllPanels(true);
+    emit signal_SetupSensorConfig();
+    emit signal_SetupReadMeasureConfig();
+}
+
+void ViewModel::closeSerialCom() { model.serial.ClosePort(); }
