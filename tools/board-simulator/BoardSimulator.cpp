@@ -288,10 +288,10 @@ int BoardSimulator::run() {
         }
         if (wantWrite && (fds[0].revents & POLLOUT) && !out_.empty()) {
             Chunk& c = out_.front();
-            const ssize_t n = ::write(master_, c.bytes.data(), c.bytes.size());
+            const ssize_t n = ::write(master_, c.bytes.data() + c.sent, c.bytes.size() - c.sent);
             if (n > 0)
-                c.bytes.erase(0, static_cast<size_t>(n));
-            if (c.bytes.empty())
+                c.sent += static_cast<size_t>(n);
+            if (c.sent >= c.bytes.size())
                 out_.pop_front();
         }
     }
@@ -343,7 +343,7 @@ void BoardSimulator::handleCommandLine(const std::string& raw) {
             queueReply(command, body + "errorCode: 0\nunexpected text\n");
         } else if (f.mode == "hangup") {
             queueReply(command, body.substr(0, body.size() / 2 + 1));
-            out_.push_back(Chunk{{}, (out_.empty() ? nowMs() : out_.back().dueMs) + 20, true});
+            out_.push_back(Chunk{{}, (out_.empty() ? nowMs() : out_.back().dueMs) + 20, true, 0});
         }
         return;
     }
@@ -369,7 +369,7 @@ void BoardSimulator::queueReply(const std::string& command, std::string reply) {
         due += wirelessDelayMs_;
     if (command == "erase flash")
         due += 200;
-    out_.push_back(Chunk{std::move(reply), due, false});
+    out_.push_back(Chunk{std::move(reply), due, false, 0});
 }
 
 void BoardSimulator::queueScripted(const std::string& bytes) {
@@ -378,7 +378,7 @@ void BoardSimulator::queueScripted(const std::string& bytes) {
     while (true) {
         const size_t pause = bytes.find("\x01P", start);
         out_.push_back(Chunk{bytes.substr(start, pause == std::string::npos ? std::string::npos : pause - start),
-                             due, false});
+                             due, false, 0});
         if (pause == std::string::npos)
             break;
         due += 50;
@@ -424,13 +424,17 @@ std::string BoardSimulator::answer(const std::string& command) {
     if (command == "check wireless connection send")
         return wirelessOk_ ? "Uplink sent\n" + ok : std::string("Uplink failed\nerrorCode: 17\n");
     if (command == "read flash") {
+        // Built now so that the dump itself streams out at once.
+        dumpCache_ = dumpText();
         dumpArmed_ = true;
         return "Flash dump ready\n" + ok;
     }
     if (command.empty()) {
         if (dumpArmed_) {
             dumpArmed_ = false;
-            return dumpText() + ok;
+            std::string dump;
+            dump.swap(dumpCache_);
+            return dump + ok;
         }
         return "errorCode: 16\n";
     }

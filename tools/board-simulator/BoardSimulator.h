@@ -52,6 +52,7 @@ private:
         std::string bytes;
         int64_t dueMs = 0;
         bool hangup = false;
+        size_t sent = 0; // bytes already written (a dump is many megabytes)
     };
     struct Fault {
         std::string mode; // silence, partial, code, crc, utf8, trailing, hangup
@@ -100,6 +101,7 @@ private:
     bool wirelessOk_ = true;
     bool measureOverflow_ = false;
     bool dumpArmed_ = false;
+    std::string dumpCache_;
     int64_t startMs_ = 0;
     bool quit_ = false;
 };
