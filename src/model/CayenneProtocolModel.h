@@ -1,0 +1,102 @@
+#pragma once
+// Decoder of the typed payloads that the boards store in external flash: a
+// run of items, each a channel byte, a type byte (one of our unit codes) and
+// a big-endian value whose width, sign and scale follow from the type.
+// The unit table below is the firmware's wire format: no entry may change.
+
+#include "config/BoardSendingProtocol.h"
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCayenne)
+
+// Same names and codes as measurementUnitEnum: the type byte of an item.
+namespace measureUnit {
+enum : int {
+    UNKNOWN = 0,
+    NO_UNIT = 1,
+    WATCHDOG_UNIT = 2,
+    ERROR_CODE_UNIT = 3,
+    MILLI_OHM = 4,
+    MILLI_VOLT = 5,
+    MILLI_AMP = 6,
+    DEGREES_CELSIUS = 7,
+    DEGREES = 8,
+    MILLI_METER = 9,
+    RELATIVE_HUMIDITY = 10,
+    KILO_PASCALE = 11,
+    PERCENT = 12,
+    HARD_FAULT = 13,
+    FRAME_NUMBER = 14,
+    DOWNLINK_STATUS = 15,
+    MICRO_AMP_HOUR = 16,
+    RADIAN = 17,
+    DEGREES_X = 18,
+    DEGREES_Y = 19,
+    DEGREES_Z = 20,
+    METER = 21,
+    HERTZ = 22,
+    MILLI_VOLT_0_01 = 23,
+    VOLUMETRIC_WATER_CONTENT = 24,
+    MILLI_SIEMENS_PER_CM = 25,
+    PERMITIVITY = 32,
+};
+}
+
+namespace unitSignIndex {
+enum : int {
+    SIGNED = 0,
+    UNSIGNED = 1,
+    UNKNOWN_SIGN = 2, // a type the decoder does not know; read as unsigned
+};
+}
+
+// Values of a DOWNLINK_STATUS item. The decoder keeps the plain number.
+namespace downlinkConfirmStatusIndex {
+enum : int { RESET = 0, WAIT_FOR_ANSWER = 1, DOWNLINK_CONFIRM = 2, DOWNLINK_ERROR = 3 };
+}
+
+namespace CayenneProtocolModel {
+
+// Table look-ups. An unknown type gives 0 / 0 / "UNKNOWN" / UNKNOWN_SIGN and
+// a console line, so a firmware with a new type is noticed.
+int getUnitByteSize(int unit);
+int getScalingFactor(int unit);
+QString getUnitName(int unit);
+int getUnitSign(int unit);
+
+// Big-endian value of the bytes `array` (at most 7), two's complement for
+// a signed unit whose value exceeds the largest positive value of its width.
+qint64 convertArrayIntoInt(const QByteArray& array, int channelType);
+
+// Raw value standing for "no value": the largest value the field can hold
+// (0 for an unknown type).
+qint64 getMaximumByteValue(int channelType);
+
+// The payload's records in order; no list when the payload is cut short
+// (then nothing decoded before the cut is kept either).
+std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& bytes_data);
+
+// Bulk form of the walk for callers decoding many frames: fills `items`
+// (cleared first, its storage reused) and returns false when the payload is
+// cut short. Same results as process_cayenne_bytes, without a record per item.
+struct DecodedItem {
+    int channel;
+    int unit;          // type byte
+    qint64 raw;        // value bytes as an integer (0 for an unknown type)
+    int scalingFactor; // 0 for an unknown type
+    double value;      // raw / scalingFactor, or NaN
+};
+bool decodePayload(const uchar* data, qsizetype size, std::vector<DecodedItem>& items);
+
+// Unit name of a type without the console line for unknown types.
+QLatin1String unitNameText(int unit);
+
+} // namespace CayenneProtocolModel

@@ -1,0 +1,517 @@
+#include "model/SavedMeasuresModel.h"
+
+#include "config/NumberText.h"
+#include "config/configFileUi.h"
+#include "model/CayenneProtocolModel.h"
+#include "model/SerialErrors.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QVector>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcSavedMeasures, "ostrell.savedmeasures")
+
+namespace {
+
+constexpr int SUMBRA_FRAME_SIZE = 20;
+constexpr int TIME_TEXT_SIZE = 24;              // yyyy-MM-dd HH:mm:ss+0000
+constexpr qint64 FIRST_SECOND = -62135596800LL; // 0001-01-01 00:00:00
+constexpr qint64 LAST_SECOND = 253402300799LL;  // 9999-12-31 23:59:59
+// Output is handed to the file in chunks of about this size.
+constexpr size_t WRITE_CHUNK = 1 << 20;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr std::array<signed char, 256> buildHexTable() {
+    std::array<signed char, 256> table{};
+    for (auto& v : table)
+        v = -1;
+    for (int i = 0; i < 10; ++i)
+        table[static_cast<size_t>('0' + i)] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table[static_cast<size_t>('a' + i)] = static_cast<signed char>(10 + i);
+        table[static_cast<size_t>('A' + i)] = static_cast<signed char>(10 + i);
+    }
+    return table;
+}
+constexpr std::array<signed char, 256> HEX_TABLE = buildHexTable();
+
+int hexValue(char c) {
+    return HEX_TABLE[static_cast<unsigned char>(c)];
+}
+
+// A field of one or more letters and nothing else, in any script.
+bool isLettersOnly(const char* b, const char* e) {
+    if (b == e)
+        return false;
+    bool ascii = true;
+    for (const char* p = b; p != e; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            ascii = false;
+        else if (!isAsciiLetter(*p))
+            return false;
+    }
+    if (ascii)
+        return true;
+    const QVector<uint> codePoints = QString::fromUtf8(b, static_cast<int>(e - b)).toUcs4();
+    for (uint c : codePoints)
+        if (!QChar::isLetter(c))
+            return false;
+    return true;
+}
+
+// Next ", " from b, or e.
+const char* findSeparator(const char* b, const char* e) {
+    while (b < e) {
+        const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<size_t>(e - b)));
+        if (!comma || comma + 1 >= e)
+            return e;
+        if (comma[1] == ' ')
+            return comma;
+        b = comma + 1;
+    }
+    return e;
+}
+
+[[noreturn]] void lineFailure(int lineNumber, const char* what, const char* fieldBegin,
+                              const char* fieldEnd) {
+    constexpr int shown = 40;
+    QByteArray field(fieldBegin, static_cast<int>(fieldEnd - fieldBegin));
+    const bool cut = field.size() > shown;
+    QString text = QString::fromUtf8(field.left(shown));
+    if (cut)
+        text += QStringLiteral("...");
+    throw ProtocolError(QStringLiteral("Flash dump line %1: %2 \"%3\"")
+                            .arg(lineNumber)
+                            .arg(QString::fromLatin1(what), text)
+                            .toStdString());
+}
+
+// Whole decimal number with optional sign, surrounded by optional white space.
+bool parseWhole(const char* b, const char* e, qint64 min, qint64 max, qint64& value) {
+    while (b < e && isSpace(*b))
+        ++b;
+    while (e > b && isSpace(e[-1]))
+        --e;
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-')) {
+        negative = *b == '-';
+        ++b;
+    }
+    if (b == e)
+        return false;
+    // Accumulate negatively so the most negative value fits too.
+    qint64 acc = 0;
+    for (const char* p = b; p != e; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        const int digit = *p - '0';
+        if (acc < (std::numeric_limits<qint64>::min() + digit) / 10)
+            return false;
+        acc = acc * 10 - digit;
+    }
+    if (!negative) {
+        if (acc == std::numeric_limits<qint64>::min())
+            return false;
+        acc = -acc;
+    }
+    if (acc < min || acc > max)
+        return false;
+    value = acc;
+    return true;
+}
+
+// Days since 1970-01-01 to year, month, day (proleptic Gregorian).
+void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<qint64>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+void putDigits(char* out, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// seconds must lie in [FIRST_SECOND, LAST_SECOND].
+void writeTimeText(qint64 seconds, char* out) {
+    qint64 days = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    qint64 year;
+    unsigned month, day;
+    civilFromDays(days, year, month, day);
+    const unsigned secondOfDay = static_cast<unsigned>(rest);
+    putDigits(out, static_cast<unsigned>(year), 4);
+    out[4] = '-';
+    putDigits(out + 5, month, 2);
+    out[7] = '-';
+    putDigits(out + 8, day, 2);
+    out[10] = ' ';
+    putDigits(out + 11, secondOfDay / 3600, 2);
+    out[13] = ':';
+    putDigits(out + 14, secondOfDay / 60 % 60, 2);
+    out[16] = ':';
+    putDigits(out + 17, secondOfDay % 60, 2);
+    std::memcpy(out + 19, "+0000", 5);
+}
+
+// One frame as parsed from a dump line; the payload buffer is reused.
+struct FrameFields {
+    int size = 0;
+    qint64 seconds = 0;
+    std::vector<uchar> payload;
+};
+
+// False for a line that is not a frame. Throws ProtocolError for a frame line
+// whose fields are malformed.
+bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& frame) {
+    if (e > b && e[-1] == '\r')
+        --e;
+    const char* sep1 = findSeparator(b, e);
+    if (sep1 == e)
+        return false;
+    const char* field2 = sep1 + 2;
+    const char* sep2 = findSeparator(field2, e);
+    if (sep2 == e)
+        return false;
+    const char* field3 = sep2 + 2;
+    if (findSeparator(field3, e) != e)
+        return false;
+    if (isLettersOnly(b, sep1) || isLettersOnly(field2, sep2) || isLettersOnly(field3, e))
+        return false;
+
+    qint64 size = 0;
+    if (!parseWhole(b, sep1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), size))
+        lineFailure(lineNumber, "the size is not a whole number:", b, sep1);
+    frame.size = static_cast<int>(size);
+
+    if (!parseWhole(field2, sep2, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                    frame.seconds))
+        lineFailure(lineNumber, "the timestamp is not a whole number:", field2, sep2);
+    if (frame.seconds < FIRST_SECOND || frame.seconds > LAST_SECOND)
+        lineFailure(lineNumber, "the timestamp cannot be converted to a date:", field2, sep2);
+
+    frame.payload.resize(static_cast<size_t>(e - field3) / 2);
+    uchar* byte = frame.payload.data();
+    for (const char* p = field3; p != e;) {
+        const int high = hexValue(*p);
+        if (high < 0) {
+            if (!isSpace(*p))
+                lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+            ++p;
+            continue;
+        }
+        const int low = p + 1 == e ? -1 : hexValue(p[1]);
+        if (low < 0) {
+            if (p + 1 == e || isSpace(p[1]))
+                lineFailure(lineNumber, "the payload has an odd number of hexadecimal digits:", field3, e);
+            lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+        }
+        *byte++ = static_cast<uchar>(high << 4 | low);
+        p += 2;
+    }
+    frame.payload.resize(static_cast<size_t>(byte - frame.payload.data()));
+    return true;
+}
+
+QByteArray toWindows1252(const QString& text) {
+    static QTextCodec* const codec = QTextCodec::codecForName("Windows-1252");
+    return codec ? codec->fromUnicode(text) : text.toLatin1();
+}
+
+double roundedTo(double value, int decimals) {
+    // Rounds the double's exact binary value: 23.455 is stored just below the
+    // half and must give 23.45, which scaling by 100 and rounding would miss.
+    char text[64];
+    const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    double rounded = value;
+    std::from_chars(text, printed.ptr, rounded);
+    return rounded;
+}
+
+quint32 bigEndian32(const uchar* p) {
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+void appendUnsigned(std::string& out, quint64 value) {
+    char digits[20];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(first, static_cast<size_t>(digits + sizeof digits - first));
+}
+
+// The number text of raw / divisor, written from the integer: the same text
+// numberText gives for the quotient, at a fraction of its cost. An integer
+// below 1e14 divided by 1, 2 or a power of ten up to 10000 is a decimal of at
+// most 15 significant digits, which reads back to the quotient's double and
+// no shorter decimal does, so it is the shortest round-trip form; it is also
+// inside the range written without an exponent. Anything else goes to
+// numberText.
+void appendScaledValue(std::string& out, qint64 raw, int divisor, double value) {
+    constexpr quint64 EXACT_LIMIT = 100000000000000ULL; // 1e14
+    const quint64 magnitude = raw < 0 ? 0 - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    int decimals = -1;
+    switch (divisor) {
+    case 1:
+        decimals = 0;
+        break;
+    case 10:
+        decimals = 1;
+        break;
+    case 100:
+        decimals = 2;
+        break;
+    case 1000:
+        decimals = 3;
+        break;
+    case 10000:
+        decimals = 4;
+        break;
+    default:
+        break;
+    }
+    if (std::isnan(value) || magnitude >= EXACT_LIMIT || (decimals < 0 && divisor != 2)) {
+        out += numberText(value);
+        return;
+    }
+    if (raw < 0)
+        out += '-';
+    if (divisor == 2) {
+        appendUnsigned(out, magnitude / 2);
+        out += magnitude % 2 ? ".5" : ".0";
+        return;
+    }
+    quint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    appendUnsigned(out, magnitude / scale);
+    out += '.';
+    quint64 fraction = magnitude % scale;
+    if (fraction == 0) {
+        out += '0';
+        return;
+    }
+    int digits = decimals;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    char text[4];
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    out.append(text, static_cast<size_t>(digits));
+}
+
+// Output of one save: lines gather in a buffer handed to the file in chunks.
+// The file is a temporary one until commit replaces the target with it, so
+// a save that fails half-way leaves neither a partial file nor a lost one.
+class DumpFileWriter {
+public:
+    explicit DumpFileWriter(const QString& path) : path_(path), file_(path) {
+        buffer_.reserve(WRITE_CHUNK + 4096);
+    }
+
+    std::string& buffer() { return buffer_; }
+
+    void lineDone() {
+        if (buffer_.size() >= WRITE_CHUNK)
+            flush();
+    }
+
+    void commit() {
+        flush();
+        if (file_.isOpen() && !file_.commit())
+            fail("Cannot write the file");
+    }
+
+private:
+    void flush() {
+        if (buffer_.empty())
+            return;
+        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail("Cannot create the file");
+        const qint64 size = static_cast<qint64>(buffer_.size());
+        if (file_.write(buffer_.data(), size) != size)
+            fail("Cannot write the file");
+        buffer_.clear();
+    }
+
+    [[noreturn]] void fail(const char* what) {
+        throw std::runtime_error(
+            QStringLiteral("%1 %2: %3")
+                .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path_), file_.errorString())
+                .toStdString());
+    }
+
+    QString path_;
+    QSaveFile file_;
+    std::string buffer_;
+};
+
+// The frame's line without its line end; false when the payload gave no values.
+bool appendTypedLine(std::string& out, const FrameFields& frame, const QByteArray& devEuiBytes,
+                     std::vector<CayenneProtocolModel::DecodedItem>& items) {
+    const size_t start = out.size();
+    out.resize(start + TIME_TEXT_SIZE);
+    writeTimeText(frame.seconds, &out[start]);
+    out += ",NA,NA,NA,";
+    out.append(devEuiBytes.constData(), static_cast<size_t>(devEuiBytes.size()));
+    if (!CayenneProtocolModel::decodePayload(frame.payload.data(),
+                                             static_cast<qsizetype>(frame.payload.size()), items))
+        return false;
+    for (const auto& item : items) {
+        out += ',';
+        appendUnsigned(out, static_cast<unsigned>(item.channel));
+        out += ',';
+        const QLatin1String unit = CayenneProtocolModel::unitNameText(item.unit);
+        out.append(unit.data(), static_cast<size_t>(unit.size()));
+        out += ',';
+        appendScaledValue(out, item.raw, item.scalingFactor, item.value);
+    }
+    return true;
+}
+
+bool appendSumbraLine(std::string& out, const FrameFields& frame, const QString& devEui) {
+    const auto records = SavedMeasuresModel::process_sumbra_bytes(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(frame.payload.data()), static_cast<int>(frame.payload.size())));
+    char time[TIME_TEXT_SIZE];
+    writeTimeText(frame.seconds, time);
+    const QByteArray line = toWindows1252(SavedMeasuresModel::formatForTxtFiles(
+        records.value_or(QList<CayenneFormat>()), devEui, QString::fromLatin1(time, TIME_TEXT_SIZE)));
+    out.append(line.constData(), static_cast<size_t>(line.size()));
+    return records.has_value();
+}
+
+} // namespace
+
+namespace SavedMeasuresModel {
+
+std::optional<QList<CayenneFormat>> process_sumbra_bytes(const QByteArray& byte_data) {
+    if (byte_data.size() < SUMBRA_FRAME_SIZE)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uchar*>(byte_data.constData());
+    auto field = [&](int offset) { return static_cast<double>(bigEndian32(bytes + offset)); };
+    return QList<CayenneFormat>{
+        {0, QStringLiteral("TiltX(\u00B0)"), roundedTo(field(0) / 10000, 4)},
+        {0, QStringLiteral("TiltY(\u00B0)"), roundedTo(field(4) / 10000, 4)},
+        {0, QStringLiteral("TiltZ(\u00B0)"), roundedTo(field(16) / 10000, 4)},
+        {0, QStringLiteral("Temperature(\u00B0C)"), roundedTo(field(8) / 10000, 2)},
+        {0, QStringLiteral("Frame number"), field(12)},
+    };
+}
+
+std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& bytes_data) {
+    return CayenneProtocolModel::process_cayenne_bytes(bytes_data);
+}
+
+QString formatForTxtFiles(const QList<CayenneFormat>& dataList, const QString& devEui,
+                          const QString& timestamp) {
+    QString line = timestamp + QStringLiteral(",NA,NA,NA,") + devEui;
+    for (const CayenneFormat& record : dataList) {
+        line += QLatin1Char(',') + QString::number(record.channel) + QLatin1Char(',') + record.unit +
+                QLatin1Char(',') + numberQText(record.data);
+    }
+    return line;
+}
+
+QString utcTimeText(qint64 secondsSinceEpoch) {
+    if (secondsSinceEpoch < FIRST_SECOND || secondsSinceEpoch > LAST_SECOND)
+        throw std::out_of_range("utcTimeText: the time lies outside the years 1 to 9999");
+    char text[TIME_TEXT_SIZE];
+    writeTimeText(secondsSinceEpoch, text);
+    return QString::fromLatin1(text, TIME_TEXT_SIZE);
+}
+
+std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lineNumber) {
+    FrameFields fields;
+    if (!parseFrameLine(line.constData(), line.constData() + line.size(), lineNumber, fields))
+        return std::nullopt;
+    ExternalFlashFormat frame;
+    frame.size = fields.size;
+    frame.timestamp = utcTimeText(fields.seconds);
+    frame.payload = QByteArray(reinterpret_cast<const char*>(fields.payload.data()),
+                               static_cast<int>(fields.payload.size()));
+    return frame;
+}
+
+QString savedFileName(const QDateTime& localNow, const QString& devEui) {
+    return localNow.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")) + QStringLiteral(" - ") + devEui +
+           QStringLiteral(".txt");
+}
+
+SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                    const QString& folder, const QDateTime& localNow) {
+    const QString path = QDir(folder).filePath(savedFileName(localNow, devEui));
+    const bool sumbra = boardKind == BoardName::SUMBRA;
+    const QByteArray devEuiBytes = toWindows1252(devEui);
+
+    DumpFileWriter writer(path);
+    std::string& out = writer.buffer();
+    FrameFields frame;
+    std::vector<CayenneProtocolModel::DecodedItem> items;
+    SaveResult result;
+
+    const char* p = dumpText.constData();
+    const char* const end = p + dumpText.size();
+    int lineNumber = 0;
+    while (p <= end) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = lineFeed ? lineFeed : end;
+        ++lineNumber;
+        if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
+            const bool decoded = sumbra ? appendSumbraLine(out, frame, devEui)
+                                        : appendTypedLine(out, frame, devEuiBytes, items);
+            if (!decoded)
+                ++result.undecodableFrames;
+            out += "\r\n";
+            ++result.linesWritten;
+            writer.lineDone();
+        }
+        if (!lineFeed)
+            break;
+        p = lineFeed + 1;
+    }
+
+    if (result.linesWritten == 0)
+        return result;
+    writer.commit();
+    if (result.undecodableFrames > 0)
+        qCWarning(lcSavedMeasures, "%d of %d frames could not be decoded; their lines hold no values",
+                  result.undecodableFrames, result.linesWritten);
+    result.path = QDir::toNativeSeparators(path);
+    return result;
+}
+
+} // namespace SavedMeasuresModel

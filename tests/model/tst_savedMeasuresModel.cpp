@@ -1,0 +1,562 @@
+#include "config/NumberText.h"
+#include "config/configFileUi.h"
+#include "model/CayenneProtocolModel.h"
+#include "model/SavedMeasuresModel.h"
+#include "model/SerialErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace SavedMeasuresModel;
+
+namespace {
+
+const QString DEV_EUI = QStringLiteral("0011223344556677");
+const QDateTime NOW(QDate(2024, 5, 1), QTime(14, 3, 9), Qt::LocalTime);
+const QString FILE_NAME = QStringLiteral("2024-05-01 14h03m09s - 0011223344556677.txt");
+
+QStringList describe(const QList<CayenneFormat>& records) {
+    QStringList out;
+    for (const CayenneFormat& r : records)
+        out << QStringLiteral("%1,%2,%3").arg(r.channel).arg(r.unit, numberQText(r.data));
+    return out;
+}
+
+// A Sumbra payload: tilt X, tilt Y, temperature, frame number, tilt Z.
+QByteArray sumbraPayload(quint32 x, quint32 y, quint32 temperature, quint32 frame, quint32 z) {
+    QByteArray bytes;
+    for (quint32 v : {x, y, temperature, frame, z})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(static_cast<char>((v >> shift) & 0xFF));
+    return bytes;
+}
+
+QByteArray crlfLines(const QList<QByteArray>& lines) {
+    QByteArray out;
+    for (const QByteArray& line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+class TestSavedMeasuresModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void sumbra_data();
+    void sumbra();
+    void sumbraTemperatureRounding_data();
+    void sumbraTemperatureRounding();
+    void cayenneForwards();
+
+    void formatForTxtFiles_data();
+    void formatForTxtFiles();
+
+    void utcTimeText_data();
+    void utcTimeText();
+    void utcTimeTextAgreesWithQDateTime();
+    void utcTimeTextOutOfRange_data();
+    void utcTimeTextOutOfRange();
+
+    void parseDumpLine_data();
+    void parseDumpLine();
+    void parseDumpLineFailure_data();
+    void parseDumpLineFailure();
+
+    void savedFileName();
+
+    void saveDump_data();
+    void saveDump();
+    void saveDumpFailure_data();
+    void saveDumpFailure();
+    void saveDumpOverwrites();
+    void saveDumpFailureKeepsExistingFile();
+    void saveDumpToMissingFolder();
+    void saveDumpMatchesLineFormatter();
+};
+
+void TestSavedMeasuresModel::initTestCase() {
+    // Cut-short payloads are expected here; their console lines are noise.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrell.*.warning=false"));
+}
+
+void TestSavedMeasuresModel::sumbra_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QStringList>("expected"); // empty: no list
+
+    const QStringList example{
+        QStringLiteral("0,TiltX(\u00B0),1.2345"), QStringLiteral("0,TiltY(\u00B0),429496.7196"),
+        QStringLiteral("0,TiltZ(\u00B0),90.0"),   QStringLiteral("0,Temperature(\u00B0C),22.0"),
+        QStringLiteral("0,Frame number,42.0"),
+    };
+    const QByteArray frame = QByteArray::fromHex("00003039FFFFFF9C00035B600000002A000DBBA0");
+    QTest::newRow("example frame") << frame << example;
+    QTest::newRow("extra bytes ignored") << frame + QByteArray::fromHex("DEADBEEF") << example;
+    QTest::newRow("frame number is not scaled")
+        << sumbraPayload(0, 0, 0, 0xFFFFFFFF, 0)
+        << QStringList{QStringLiteral("0,TiltX(\u00B0),0.0"), QStringLiteral("0,TiltY(\u00B0),0.0"),
+                       QStringLiteral("0,TiltZ(\u00B0),0.0"), QStringLiteral("0,Temperature(\u00B0C),0.0"),
+                       QStringLiteral("0,Frame number,4294967295.0")};
+    QTest::newRow("19 bytes") << frame.left(19) << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList();
+}
+
+void TestSavedMeasuresModel::sumbra() {
+    QFETCH(QByteArray, payload);
+    QFETCH(QStringList, expected);
+
+    const auto records = process_sumbra_bytes(payload);
+    QCOMPARE(records.has_value(), !expected.isEmpty());
+    if (records)
+        QCOMPARE(describe(*records), expected);
+}
+
+void TestSavedMeasuresModel::sumbraTemperatureRounding_data() {
+    QTest::addColumn<quint32>("raw");
+    QTest::addColumn<QString>("expected");
+
+    // 23.455 is stored just below the half: the exact value rounds down.
+    QTest::newRow("234550") << quint32(234550) << QStringLiteral("23.45");
+    QTest::newRow("234551") << quint32(234551) << QStringLiteral("23.46");
+    QTest::newRow("234549") << quint32(234549) << QStringLiteral("23.45");
+    QTest::newRow("149999") << quint32(149999) << QStringLiteral("15.0");
+    QTest::newRow("5") << quint32(5) << QStringLiteral("0.0");
+    QTest::newRow("largest") << quint32(0xFFFFFFFF) << QStringLiteral("429496.73");
+}
+
+void TestSavedMeasuresModel::sumbraTemperatureRounding() {
+    QFETCH(quint32, raw);
+    QFETCH(QString, expected);
+
+    const auto records = process_sumbra_bytes(sumbraPayload(0, 0, raw, 0, 0));
+    QVERIFY(records);
+    QCOMPARE(records->at(3).unit, QStringLiteral("Temperature(\u00B0C)"));
+    QCOMPARE(numberQText(records->at(3).data), expected);
+}
+
+void TestSavedMeasuresModel::cayenneForwards() {
+    const auto records = process_cayenne_bytes(QByteArray::fromHex("010700FB"));
+    QVERIFY(records);
+    QCOMPARE(describe(*records), QStringList{QStringLiteral("1,DEGREES_CELSIUS,25.1")});
+    QVERIFY(!process_cayenne_bytes(QByteArray::fromHex("01050001")));
+}
+
+void TestSavedMeasuresModel::formatForTxtFiles_data() {
+    QTest::addColumn<QList<CayenneFormat>>("records");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one value")
+        << QList<CayenneFormat>{{1, QStringLiteral("DEGREES_CELSIUS"), 25.1}}
+        << QStringLiteral("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,25.1");
+    QTest::newRow("no values") << QList<CayenneFormat>{}
+                               << QStringLiteral("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677");
+    QTest::newRow("whole, nan and unknown values")
+        << QList<CayenneFormat>{{0, QStringLiteral("FRAME_NUMBER"), 42.0},
+                                {3, QStringLiteral("MILLI_VOLT"), qQNaN()},
+                                {255, QStringLiteral("UNKNOWN"), qQNaN()}}
+        << QStringLiteral("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,0,FRAME_NUMBER,42.0,"
+                          "3,MILLI_VOLT,nan,255,UNKNOWN,nan");
+    QTest::newRow("small value in exponent form")
+        << QList<CayenneFormat>{{2, QStringLiteral("MILLI_AMP"), 0.00001}}
+        << QStringLiteral("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,2,MILLI_AMP,1e-05");
+}
+
+void TestSavedMeasuresModel::formatForTxtFiles() {
+    QFETCH(QList<CayenneFormat>, records);
+    QFETCH(QString, expected);
+
+    QCOMPARE(
+        SavedMeasuresModel::formatForTxtFiles(records, DEV_EUI, QStringLiteral("2024-05-01 12:00:00+0000")),
+        expected);
+}
+
+void TestSavedMeasuresModel::utcTimeText_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("epoch") << qint64(0) << QStringLiteral("1970-01-01 00:00:00+0000");
+    QTest::newRow("example") << qint64(1714564800) << QStringLiteral("2024-05-01 12:00:00+0000");
+    QTest::newRow("leap day") << qint64(951782399) << QStringLiteral("2000-02-28 23:59:59+0000");
+    QTest::newRow("leap day 2000") << qint64(951782400) << QStringLiteral("2000-02-29 00:00:00+0000");
+    QTest::newRow("no leap day 2100") << qint64(4107542400) << QStringLiteral("2100-03-01 00:00:00+0000");
+    QTest::newRow("before the epoch") << qint64(-1) << QStringLiteral("1969-12-31 23:59:59+0000");
+    QTest::newRow("first") << qint64(-62135596800LL) << QStringLiteral("0001-01-01 00:00:00+0000");
+    QTest::newRow("last") << qint64(253402300799LL) << QStringLiteral("9999-12-31 23:59:59+0000");
+}
+
+void TestSavedMeasuresModel::utcTimeText() {
+    QFETCH(qint64, seconds);
+    QFETCH(QString, expected);
+
+    QCOMPARE(SavedMeasuresModel::utcTimeText(seconds), expected);
+}
+
+void TestSavedMeasuresModel::utcTimeTextAgreesWithQDateTime() {
+    // Every day from 1600 to 2400 at a time of day that moves through the day.
+    const qint64 first = QDateTime(QDate(1600, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 last = QDateTime(QDate(2400, 12, 31), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    qint64 timeOfDay = 0;
+    for (qint64 day = first; day <= last; day += 86400) {
+        const qint64 seconds = day + timeOfDay;
+        timeOfDay = (timeOfDay + 3607) % 86400;
+        const QString expected =
+            QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+            QStringLiteral("+0000");
+        const QString actual = SavedMeasuresModel::utcTimeText(seconds);
+        if (actual != expected)
+            QCOMPARE(actual, expected);
+    }
+}
+
+void TestSavedMeasuresModel::utcTimeTextOutOfRange_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("before year 1") << qint64(-62135596801LL);
+    QTest::newRow("after year 9999") << qint64(253402300800LL);
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min();
+}
+
+void TestSavedMeasuresModel::utcTimeTextOutOfRange() {
+    QFETCH(qint64, seconds);
+    QVERIFY_EXCEPTION_THROWN(SavedMeasuresModel::utcTimeText(seconds), std::out_of_range);
+}
+
+void TestSavedMeasuresModel::parseDumpLine_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("isFrame");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QByteArray>("payload");
+
+    const QByteArray bytes = QByteArray::fromHex("010700FB");
+    const QString example = QStringLiteral("2024-05-01 12:00:00+0000");
+    const QString epoch = QStringLiteral("1970-01-01 00:00:00+0000");
+    auto frame = [&](const char* name, const QByteArray& line, int size, const QString& time,
+                     const QByteArray& payload) {
+        QTest::newRow(name) << line << true << size << time << payload;
+    };
+    auto skipped = [](const char* name, const QByteArray& line) {
+        QTest::newRow(name) << line << false << 0 << QString() << QByteArray();
+    };
+
+    frame("example", "4, 1714564800, 010700FB", 4, example, bytes);
+    frame("lower case", "4, 1714564800, 010700fb", 4, example, bytes);
+    frame("spaces between bytes", "4, 1714564800, 01 07 00 FB", 4, example, bytes);
+    frame("tabs and outer spaces", "4, 1714564800,  01\t07 00FB ", 4, example, bytes);
+    frame("carriage return before the line feed", "4, 1714564800, 010700FB\r", 4, example, bytes);
+    frame("size with white space", " 12 , 0, 010700FB", 12, epoch, bytes);
+    frame("negative size", "-3, 0, 010700FB", -3, epoch, bytes);
+    frame("timestamp 0", "4, 0, 010700FB", 4, epoch, bytes);
+    frame("empty payload", "0, 0, ", 0, epoch, QByteArray());
+    frame("payload of digits only", "2, 0, 1234", 2, epoch, QByteArray::fromHex("1234"));
+    frame("letters mixed with digits", "2, 0, ab12", 2, epoch, QByteArray::fromHex("ab12"));
+    skipped("title line", "Size, Timestamp, Payload");
+    skipped("title line with carriage return", "Size, Timestamp, Payload\r");
+    skipped("payload of hexadecimal letters only", "2, 0, abcd");
+    skipped("size of letters only", "abc, 0, 0107");
+    skipped("letters of another script", "Gr\xC3\xB6\xC3\x9F"
+                                         "e, Zeit, Daten");
+    skipped("result code line", "errorCode: 0");
+    skipped("empty line", "");
+    skipped("two fields", "4, 0");
+    skipped("four fields", "4, 0, 0107, 00FB");
+    skipped("comma without space", "4,0,010700FB");
+}
+
+void TestSavedMeasuresModel::parseDumpLine() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, isFrame);
+    QFETCH(int, size);
+    QFETCH(QString, time);
+    QFETCH(QByteArray, payload);
+
+    const auto frame = SavedMeasuresModel::parseDumpLine(line, 1);
+    QCOMPARE(frame.has_value(), isFrame);
+    if (!frame)
+        return;
+    QCOMPARE(frame->size, size);
+    QCOMPARE(frame->timestamp, time);
+    QCOMPARE(frame->payload.toHex(), payload.toHex());
+}
+
+void TestSavedMeasuresModel::parseDumpLineFailure_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("real size") << QByteArray("4.0, 0, 0107") << QStringLiteral("size is not a whole number");
+    QTest::newRow("empty size") << QByteArray(", 0, 0107") << QStringLiteral("size is not a whole number");
+    QTest::newRow("size too large") << QByteArray("4294967296, 0, 0107")
+                                    << QStringLiteral("size is not a whole number");
+    QTest::newRow("timestamp with letters")
+        << QByteArray("4, 12a, 0107") << QStringLiteral("timestamp is not a whole number");
+    QTest::newRow("timestamp overflows")
+        << QByteArray("4, 99999999999999999999, 0107") << QStringLiteral("timestamp is not a whole number");
+    QTest::newRow("timestamp beyond year 9999")
+        << QByteArray("4, 253402300800, 0107") << QStringLiteral("timestamp cannot be converted to a date");
+    QTest::newRow("odd digit count") << QByteArray("4, 0, 0107F")
+                                     << QStringLiteral("odd number of hexadecimal digits");
+    QTest::newRow("space inside a byte")
+        << QByteArray("4, 0, 0 107") << QStringLiteral("odd number of hexadecimal digits");
+    QTest::newRow("not hexadecimal") << QByteArray("4, 0, 01G7") << QStringLiteral("not hexadecimal text");
+    QTest::newRow("prefix") << QByteArray("4, 0, 0x0107") << QStringLiteral("not hexadecimal text");
+}
+
+void TestSavedMeasuresModel::parseDumpLineFailure() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, fault);
+
+    try {
+        SavedMeasuresModel::parseDumpLine(line, 7);
+        QFAIL("no failure");
+    } catch (const ProtocolError& e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.startsWith(QStringLiteral("Flash dump line 7:")), e.what());
+        QVERIFY2(text.contains(fault), e.what());
+    }
+}
+
+void TestSavedMeasuresModel::savedFileName() {
+    QCOMPARE(SavedMeasuresModel::savedFileName(NOW, DEV_EUI), FILE_NAME);
+    const QDateTime morning(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
+    QCOMPARE(SavedMeasuresModel::savedFileName(morning, QStringLiteral("A1")),
+             QStringLiteral("2025-01-02 03h04m05s - A1.txt"));
+}
+
+void TestSavedMeasuresModel::saveDump_data() {
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<QByteArray>>("lines"); // empty: no file
+    QTest::addColumn<int>("undecodable");
+
+    const QString pelorn = BoardName::PELORN;
+    const QString sumbra = BoardName::SUMBRA;
+    const QByteArray head = "2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677";
+    const QByteArray epoch = "1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677";
+    const QByteArray celsius = ",1,DEGREES_CELSIUS,25.1";
+
+    QTest::newRow("title line and two frames")
+        << QByteArray("Size, Timestamp, Payload\n4, 1714564800, 010700FB\n4, 0, 02061000\nerrorCode: 0\n")
+        << pelorn << QList<QByteArray>{head + celsius, epoch + ",2,MILLI_AMP,4.096"} << 0;
+    QTest::newRow("result code line only")
+        << QByteArray("errorCode: 0\n") << pelorn << QList<QByteArray>{} << 0;
+    QTest::newRow("empty dump") << QByteArray() << pelorn << QList<QByteArray>{} << 0;
+    QTest::newRow("timestamp 0") << QByteArray("4, 0, 010700FB\n") << pelorn
+                                 << QList<QByteArray>{epoch + celsius} << 0;
+    QTest::newRow("empty payload") << QByteArray("0, 1714564800, \n") << pelorn << QList<QByteArray>{head}
+                                   << 0;
+    QTest::newRow("spaced payload") << QByteArray("4, 1714564800, 01 07 00 FB\n") << pelorn
+                                    << QList<QByteArray>{head + celsius} << 0;
+    QTest::newRow("payload of letters only skipped") << QByteArray("2, 0, abcd\n4, 1714564800, 010700FB\n")
+                                                     << pelorn << QList<QByteArray>{head + celsius} << 0;
+    QTest::newRow("carriage returns before line feeds")
+        << QByteArray("Size, Timestamp, Payload\r\n4, 1714564800, 010700FB\r\nerrorCode: 0\r\n") << pelorn
+        << QList<QByteArray>{head + celsius} << 0;
+    QTest::newRow("last line without line feed")
+        << QByteArray("4, 0, 010700FB\n4, 1714564800, 010700FB") << pelorn
+        << QList<QByteArray>{epoch + celsius, head + celsius} << 0;
+    QTest::newRow("cut-short payload keeps its time")
+        << QByteArray("4, 0, 01050001\n4, 1714564800, 010700FB\n") << pelorn
+        << QList<QByteArray>{epoch, head + celsius} << 1;
+    QTest::newRow("sumbra frame in Windows-1252")
+        << QByteArray("20, 1714564800, 00003039FFFFFF9C00039436 0000002A000DBBA0\n") << sumbra
+        << QList<QByteArray>{head + ",0,TiltX(\xB0),1.2345,0,TiltY(\xB0),429496.7196,0,TiltZ(\xB0),90.0,"
+                                    "0,Temperature(\xB0"
+                                    "C),23.45,0,Frame number,42.0"}
+        << 0;
+    QTest::newRow("short sumbra frame keeps its time")
+        << QByteArray("19, 0, 00003039FFFFFF9C00035B600000002A000DBB\n") << sumbra << QList<QByteArray>{epoch}
+        << 1;
+    QTest::newRow("typed payload read as sumbra")
+        << QByteArray("4, 0, 010700FB\n") << sumbra << QList<QByteArray>{epoch} << 1;
+}
+
+void TestSavedMeasuresModel::saveDump() {
+    QFETCH(QByteArray, dump);
+    QFETCH(QString, kind);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, undecodable);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SaveResult result = SavedMeasuresModel::saveDump(dump, kind, DEV_EUI, dir.path(), NOW);
+
+    QCOMPARE(result.linesWritten, lines.size());
+    QCOMPARE(result.undecodableFrames, undecodable);
+    if (lines.isEmpty()) {
+        QVERIFY(result.path.isEmpty());
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        return;
+    }
+    QCOMPARE(result.path, QDir::toNativeSeparators(QDir(dir.path()).filePath(FILE_NAME)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{FILE_NAME});
+    QCOMPARE(readAll(result.path), crlfLines(lines));
+}
+
+void TestSavedMeasuresModel::saveDumpFailure_data() {
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("first frame malformed") << QByteArray("Size, Timestamp, Payload\n4, x1, 010700FB\n")
+                                           << QStringLiteral("Flash dump line 2: the timestamp");
+    QTest::newRow("after good frames") << QByteArray("4, 0, 010700FB\n4, 0, 010700FB\n4, 0, 0107G0\n")
+                                       << QStringLiteral("Flash dump line 3: the payload");
+    // Enough good lines that the file has been started when the fault comes.
+    QByteArray large;
+    for (int i = 0; i < 30000; ++i)
+        large += "4, 1714564800, 010700FB\n";
+    large += "4.5, 0, 010700FB\n";
+    QTest::newRow("after the first megabyte") << large << QStringLiteral("Flash dump line 30001: the size");
+}
+
+void TestSavedMeasuresModel::saveDumpFailure() {
+    QFETCH(QByteArray, dump);
+    QFETCH(QString, where);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    try {
+        SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
+        QFAIL("no failure");
+    } catch (const ProtocolError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(where), e.what());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestSavedMeasuresModel::saveDumpOverwrites() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QDir(dir.path()).filePath(FILE_NAME);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+    }
+
+    const SaveResult result =
+        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::CARVET, DEV_EUI, dir.path(), NOW);
+
+    QCOMPARE(result.linesWritten, 1);
+    QCOMPARE(readAll(path),
+             QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,25.1\r\n"));
+}
+
+void TestSavedMeasuresModel::saveDumpFailureKeepsExistingFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = QDir(dir.path()).filePath(FILE_NAME);
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier save\r\n");
+    }
+
+    QVERIFY_EXCEPTION_THROWN(SavedMeasuresModel::saveDump("4, 0, 010700FB\n4, 0, 0107F\n", BoardName::PELORN,
+                                                          DEV_EUI, dir.path(), NOW),
+                             ProtocolError);
+
+    QCOMPARE(readAll(path), QByteArray("earlier save\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{FILE_NAME});
+}
+
+void TestSavedMeasuresModel::saveDumpToMissingFolder() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
+
+    QVERIFY_EXCEPTION_THROWN(
+        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, missing, NOW),
+        std::runtime_error);
+    // Nothing to save needs no folder.
+    QVERIFY(SavedMeasuresModel::saveDump("errorCode: 0\n", BoardName::PELORN, DEV_EUI, missing, NOW)
+                .path.isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+void TestSavedMeasuresModel::saveDumpMatchesLineFormatter() {
+    // Many frames, across several write chunks, with values of every unit
+    // from its extremes to random ones: the file must hold exactly what the
+    // line parser, the decoder and the line formatter give one by one.
+    const int units[] = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                         14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 32};
+    const char* const fixedPayloads[] = {"0111010700FB", "", "01050001", "010A91 0117FFFF9C"};
+    QRandomGenerator random(20240501);
+    QByteArray dump("Size, Timestamp, Payload\n");
+    for (int i = 0; i < 40000; ++i) {
+        QByteArray payload;
+        if (i % 10 == 9) {
+            payload = fixedPayloads[i / 10 % 4];
+        } else {
+            QByteArray bytes;
+            for (int item = 0; item < 3; ++item) {
+                const int unit = units[(i * 3 + item) % 24];
+                const int width = CayenneProtocolModel::getUnitByteSize(unit);
+                bytes.append(static_cast<char>(i % 256)).append(static_cast<char>(unit));
+                // Extremes first (all zeros, all ones, 7F.., 80.., 00..01), then random values.
+                const int edge = i / 24 % 8;
+                for (int b = 0; b < width; ++b) {
+                    const bool last = b == width - 1;
+                    char v = static_cast<char>(random.bounded(256));
+                    if (edge == 0 || (edge == 4 && !last))
+                        v = 0;
+                    else if (edge == 1)
+                        v = '\xFF';
+                    else if (edge == 2)
+                        v = b == 0 ? '\x7F' : '\xFF';
+                    else if (edge == 3)
+                        v = b == 0 ? '\x80' : '\x00';
+                    else if (edge == 4)
+                        v = 1;
+                    bytes.append(v);
+                }
+            }
+            payload = bytes.toHex();
+        }
+        dump += QByteArray::number(payload.size() / 2) + ", " +
+                QByteArray::number(1714564800LL + i * 937LL - 900000000LL) + ", " + payload + "\n";
+    }
+
+    QByteArray expected;
+    int undecodable = 0;
+    int lineNumber = 0;
+    for (const QByteArray& line : dump.split('\n')) {
+        const auto frame = SavedMeasuresModel::parseDumpLine(line, ++lineNumber);
+        if (!frame)
+            continue;
+        const auto records = process_cayenne_bytes(frame->payload);
+        undecodable += records ? 0 : 1;
+        expected += SavedMeasuresModel::formatForTxtFiles(records.value_or(QList<CayenneFormat>{}), DEV_EUI,
+                                                          frame->timestamp)
+                        .toLatin1() +
+                    "\r\n";
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
+    QCOMPARE(result.linesWritten, 40000);
+    QCOMPARE(result.undecodableFrames, undecodable);
+    const QList<QByteArray> written = readAll(result.path).split('\n');
+    const QList<QByteArray> wanted = expected.split('\n');
+    QCOMPARE(written.size(), wanted.size());
+    for (int i = 0; i < wanted.size(); ++i)
+        if (written[i] != wanted[i])
+            QCOMPARE(written[i], wanted[i]);
+}
+
+QTEST_GUILESS_MAIN(TestSavedMeasuresModel)
+#include "tst_savedMeasuresModel.moc"
