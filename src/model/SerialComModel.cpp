@@ -24,6 +24,7 @@ constexpr double kFastTimeOut = 0.1;
 constexpr int kPauseAfterExchangeMs = 100;
 constexpr int kDumpBaudRate = 1000000;
 constexpr int kWriteTimeOutMs = 5000;
+constexpr qint64 kProgressIntervalMs = 200;
 } // namespace
 
 // Lives on the link thread and owns the port; only ever called there.
@@ -62,7 +63,10 @@ public:
             throw SerialPortError("Cannot change the baud rate: " + errorText());
     }
 
-    ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast) {
+    using Progress = std::function<void(qint64)>;
+
+    ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast,
+                            const Progress& progress = {}) {
         if (!isOpen())
             throw PortNotOpenError();
 
@@ -83,6 +87,8 @@ public:
         int scannedMarker = 0;
         int scannedNewline = 0;
         bool complete = false;
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
 
         while (true) {
             const qint64 remainingMs = static_cast<qint64>(timeOut * 1000.0) - sinceActivity.elapsed();
@@ -110,6 +116,10 @@ public:
             text.resize(oldSize + static_cast<int>(got));
             if (!utf8.feed(text.constData() + oldSize, static_cast<size_t>(got)))
                 failRead("The reply is not valid UTF-8");
+            if (progress && sinceProgress.elapsed() >= kProgressIntervalMs) {
+                progress(text.size());
+                sinceProgress.restart();
+            }
 
             // Only the new bytes (plus an overlap for a split marker) are searched.
             if (markerPos < 0) {
@@ -343,7 +353,7 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
         const int previousRate = worker_->baudRate();
         worker_->setBaudRate(kDumpBaudRate);
         try {
-            dump = worker_->exchange("", 10, true).text;
+            dump = worker_->exchange("", 10, true, [this](qint64 bytes) { emit signal_dumpProgress(bytes); }).text;
         } catch (...) {
             try {
                 worker_->setBaudRate(previousRate);
@@ -354,6 +364,7 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
         worker_->setBaudRate(previousRate);
         worker_->exchange("", 1, true);
     });
+    emit signal_dumpProgress(dump.size());
     qCInfo(lcSerial) << "External flash read:" << dump.size() << "bytes";
     return TaskResult{false, dump};
 }

@@ -76,6 +76,11 @@ public:
     TaskResult readFlash(const QVariantList& parameters);
     TaskResult eraseFlash(const QVariantList& parameters);
 
+signals:
+    // Bytes of the flash dump received so far, a few times a second while a
+    // dump arrives (a full flash takes minutes). Emitted from the link thread.
+    void signal_dumpProgress(qint64 bytesReceived);
+
 private:
     void runOnLink(const std::function<void()>& job) const;
 

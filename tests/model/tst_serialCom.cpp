@@ -207,9 +207,14 @@ private slots:
 
     void flashDump() {
         board->control("dump-frames 5");
+        QList<qint64> progress;
+        connect(serial.get(), &SerialCom::signal_dumpProgress, this, [&](qint64 bytes) { progress.append(bytes); },
+                Qt::DirectConnection);
         const TaskResult r = serial->readFlash({});
         QVERIFY(!r.isError);
         const QByteArray dump = r.data.toByteArray();
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), qint64(dump.size()));
         QCOMPARE(dump.count('\n'), 6);
         QVERIFY(dump.endsWith("errorCode: 0\n"));
         QCOMPARE(board->receivedCommands(), (QStringList{"read flash", "", ""}));
