@@ -2,9 +2,13 @@
 
 #include "config/BoardSendingProtocol.h"
 #include "config/configFileUi.h"
+#include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
 #include "model/SerialErrors.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +33,9 @@ const char kUsage[] =
     "  raw      --port P [--timeout S] [--fast] TEXT\n"
     "                                             one exchange of TEXT, reply then \"result: N\"\n"
     "  erase-flash --port P                       erase the board's external flash\n"
+    "  dump --port P --out DIR [--kind K]         dump, decode and save the flash; prints the file\n"
+    "  decode --kind K --dev-eui X DUMP_FILE OUT_FILE\n"
+    "                                             decode a dump text saved earlier\n"
     "options: --verbose  trace the serial link on standard error\n";
 
 struct UsageError {
@@ -276,6 +283,66 @@ int cmdEraseFlash(const Arguments& a) {
     return OK;
 }
 
+QString boardKindOption(const Arguments& a) {
+    const QString kind = a.option(QStringLiteral("kind")).toUpper();
+    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN, BoardName::CARVET};
+    if (!kinds.contains(kind))
+        throw UsageError{QStringLiteral("--kind must be one of %1").arg(kinds.join(QStringLiteral(", ")))};
+    return kind;
+}
+
+void reportSave(const SavedMeasuresModel::SaveResult& result) {
+    if (result.undecodableFrames > 0)
+        std::fprintf(stderr, "ostrell-cli: %d of %d frames could not be decoded; their lines hold no values\n",
+                     result.undecodableFrames, result.linesWritten);
+    if (result.path.isEmpty())
+        std::fputs("There is no data to save\n", stderr);
+    else
+        writeOut((result.path + QLatin1Char('\n')).toUtf8());
+}
+
+int cmdDump(const Arguments& a) {
+    const QString port = a.required(QStringLiteral("port"));
+    const QString folder = a.required(QStringLiteral("out"));
+    if (!QDir(folder).exists())
+        throw UsageError{QStringLiteral("no such folder: %1").arg(folder)};
+    SerialCom serial;
+    QString kind;
+    if (a.options.contains(QStringLiteral("kind"))) {
+        kind = boardKindOption(a);
+    } else {
+        for (const PortEntry& e : serial.findKeldraBoardPorts())
+            if (e.port == port)
+                kind = e.name;
+        if (kind.isEmpty())
+            throw UsageError{QStringLiteral("%1 is not a known board: give its --kind").arg(port)};
+    }
+    serial.openPort(port, BAUD_RATE);
+    const QString devEui = serial.readDefaultParameters().DevEUI;
+    QObject::connect(&serial, &SerialCom::signal_dumpProgress, [](qint64 bytes) {
+        std::fprintf(stderr, "received %lld bytes\n", static_cast<long long>(bytes));
+    });
+    const QByteArray dump = serial.readFlash({}).data.toByteArray();
+    reportSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()));
+    return OK;
+}
+
+int cmdDecode(const Arguments& a) {
+    if (!a.options.contains(QStringLiteral("kind")))
+        throw UsageError{QStringLiteral("missing --kind")};
+    const QString kind = boardKindOption(a);
+    const QString devEui = a.required(QStringLiteral("dev-eui"));
+    if (a.positional.size() != 2)
+        throw UsageError{QStringLiteral("decode needs DUMP_FILE and OUT_FILE")};
+    QFile in(a.positional.at(0));
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read " + in.fileName().toStdString() + ": " +
+                                 in.errorString().toStdString());
+    const QByteArray dump = in.readAll();
+    reportSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, a.positional.at(1)));
+    return OK;
+}
+
 } // namespace
 
 int runCli(const QStringList& arguments) {
@@ -284,7 +351,8 @@ int runCli(const QStringList& arguments) {
         {QStringLiteral("ports"), cmdPorts},       {QStringLiteral("identity"), cmdIdentity},
         {QStringLiteral("config"), cmdConfig},     {QStringLiteral("sending"), cmdSending},
         {QStringLiteral("measure"), cmdMeasure},   {QStringLiteral("raw"), cmdRaw},
-        {QStringLiteral("erase-flash"), cmdEraseFlash},
+        {QStringLiteral("erase-flash"), cmdEraseFlash}, {QStringLiteral("dump"), cmdDump},
+        {QStringLiteral("decode"), cmdDecode},
     };
     try {
         const Arguments a = parseArguments(arguments);

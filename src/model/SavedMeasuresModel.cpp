@@ -467,13 +467,25 @@ std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lin
 }
 
 QString savedFileName(const QDateTime& localNow, const QString& devEui) {
-    return localNow.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")) + QStringLiteral(" - ") + devEui +
+    // The DevEUI comes from the board: it may name the file, never its folder.
+    QString safeDevEui = devEui;
+    for (QChar& c : safeDevEui) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('*') ||
+            c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+            c == QLatin1Char('|') || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    }
+    return localNow.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")) + QStringLiteral(" - ") + safeDevEui +
            QStringLiteral(".txt");
 }
 
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow) {
-    const QString path = QDir(folder).filePath(savedFileName(localNow, devEui));
+    return saveDumpToFile(dumpText, boardKind, devEui, QDir(folder).filePath(savedFileName(localNow, devEui)));
+}
+
+SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                          const QString& path) {
     const bool sumbra = boardKind == BoardName::SUMBRA;
     const QByteArray devEuiBytes = toWindows1252(devEui);
 

@@ -46,7 +46,8 @@ QString utcTimeText(qint64 secondsSinceEpoch);
 // failure text.
 std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lineNumber);
 
-// "2024-05-01 14h03m09s - 0011223344556677.txt"
+// "2024-05-01 14h03m09s - 0011223344556677.txt"; characters that would
+// leave the folder or are not allowed in a file name become "_".
 QString savedFileName(const QDateTime& localNow, const QString& devEui);
 
 struct SaveResult {
@@ -60,5 +61,8 @@ struct SaveResult {
 // replacing a file of that name. No file when no line is a frame.
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow);
+// The same into a file path chosen by the caller.
+SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                          const QString& path);
 
 } // namespace SavedMeasuresModel

@@ -113,6 +113,66 @@ private slots:
             QVERIFY2(r.err.contains("ProtocolError"), r.err.constData());
     }
 
+    void dumpFromBoard() {
+        SimulatedBoard pelorn({"--dump-frames", "3"});
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", pelorn.path(), "--out", out.path()},
+                          pelorn.virtualPortEntry("239A:800C").toUtf8());
+        QCOMPARE(r.status, 0);
+        const QString path = QString::fromUtf8(r.out).trimmed();
+        QVERIFY2(path.endsWith(" - 0011223344556677.txt"), r.out.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // three CR LF lines
+        QCOMPARE(lines[0], QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,0,FRAME_NUMBER,0.0,"
+                                      "1,DEGREES_CELSIUS,20.0,2,MILLI_AMP,4.0\r"));
+        QCOMPARE(pelorn.receivedCommands(), (QStringList{"read debug", "read flash", "", ""}));
+    }
+
+    void dumpNeedsAKind() {
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", board->path(), "--out", out.path()});
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.contains("--kind"));
+        QVERIFY(board->receivedCommands().isEmpty());
+    }
+
+    void decodeSavedDump_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("dump");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("file"); // empty: no file written
+        QTest::newRow("typed") << "PELORN" << QByteArray("Size, Time, Payload\n4, 1714564800, 010700FB\nerrorCode: 0\n")
+                               << 0 << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,X1,1,DEGREES_CELSIUS,25.1\r\n");
+        QTest::newRow("sumbra")
+            << "sumbra" << QByteArray("20, 0, 00003039 FFFFFF9C 00035B60 0000002A 000DBBA0\n") << 0
+            << QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,X1,0,TiltX(\xB0),1.2345,0,TiltY(\xB0),429496.7196,"
+                          "0,TiltZ(\xB0),90.0,0,Temperature(\xB0" "C),22.0,0,Frame number,42.0\r\n");
+        QTest::newRow("nothing to save") << "CARVET" << QByteArray("errorCode: 0\n") << 0 << QByteArray();
+        QTest::newRow("malformed frame") << "PELORN" << QByteArray("4, 17x, 010700FB\n") << 3 << QByteArray();
+    }
+    void decodeSavedDump() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, dump);
+        QFETCH(int, status);
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        QFile in(dir.filePath("dump.txt"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(dump);
+        in.close();
+        const QString outPath = dir.filePath("measures.txt");
+        const Run r = cli({"decode", "--kind", kind, "--dev-eui", "X1", in.fileName(), outPath});
+        QCOMPARE(r.status, status);
+        QFile out(outPath);
+        QCOMPARE(out.exists(), !file.isEmpty());
+        if (!file.isEmpty()) {
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QCOMPARE(out.readAll(), file);
+        }
+    }
+
     void usageAndPortErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
@@ -123,6 +183,11 @@ private slots:
         QTest::newRow("bad count") << QStringList{"measure", "--port", "x", "--position", "0", "--count", "0"} << 2;
         QTest::newRow("unknown option") << QStringList{"identity", "--prot", "x"} << 2;
         QTest::newRow("absent port") << QStringList{"identity", "--port", "/dev/ostrell-absent"} << 3;
+        QTest::newRow("unknown kind") << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
+        QTest::newRow("decode one file") << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "a"} << 2;
+        QTest::newRow("unreadable dump") << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1",
+                                                        "/nonexistent/dump", "/tmp/x"}
+                                         << 3;
     }
     void usageAndPortErrors() {
         QFETCH(QStringList, args);

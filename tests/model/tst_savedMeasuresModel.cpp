@@ -332,6 +332,9 @@ void TestSavedMeasuresModel::savedFileName() {
     const QDateTime morning(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
     QCOMPARE(SavedMeasuresModel::savedFileName(morning, QStringLiteral("A1")),
              QStringLiteral("2025-01-02 03h04m05s - A1.txt"));
+    // A DevEUI from the board can never lead the file out of its folder.
+    QCOMPARE(SavedMeasuresModel::savedFileName(morning, QStringLiteral("../..\\x:y")),
+             QStringLiteral("2025-01-02 03h04m05s - .._.._x_y.txt"));
 }
 
 void TestSavedMeasuresModel::saveDump_data() {
