@@ -10,7 +10,9 @@ UiDebugZone::UiDebugZone(QTextBrowser* textBrowser)
     setAutoDelete(false);
 }
 
-UiDebugZone::~UiDebugZone() { delete workerSignals; }
+UiDebugZone::~UiDebugZone() {
+    delete workerSignals;
+}
 
 void UiDebugZone::setDebugText(const QString& text) {
     {

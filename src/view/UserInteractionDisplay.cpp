@@ -18,11 +18,17 @@ UserInteractionDisplay::UserInteractionDisplay(QProgressBar* bar, QTextBrowser* 
 
 UserInteractionDisplay::~UserInteractionDisplay() = default;
 
-void UserInteractionDisplay::successToAction() { startPulse(SUCCESS_PULSE); }
+void UserInteractionDisplay::successToAction() {
+    startPulse(SUCCESS_PULSE);
+}
 
-void UserInteractionDisplay::failToAction() { startPulse(FAILURE_PULSE); }
+void UserInteractionDisplay::failToAction() {
+    startPulse(FAILURE_PULSE);
+}
 
-void UserInteractionDisplay::setDebugText(const QString& text) { debugZone_->setDebugText(text); }
+void UserInteractionDisplay::setDebugText(const QString& text) {
+    debugZone_->setDebugText(text);
+}
 
 void UserInteractionDisplay::startPulse(std::vector<int> values) {
     pulseTimer_.stop();

@@ -25,7 +25,8 @@
 #include <QThread>
 
 const QString View::WINDOW_TITLE = QStringLiteral("Ostrell");
-const QString View::SERIAL_FAILURE_TEXT = QStringLiteral("Une erreur de communication série s'est produite : ");
+const QString View::SERIAL_FAILURE_TEXT =
+    QStringLiteral("Une erreur de communication série s'est produite : ");
 const QString View::UNHANDLED_FAILURE_TEXT = QStringLiteral("Exception non gérée : ");
 const QString View::LOGO_PATH = QStringLiteral("/addOns/images/LogoKeldra.png");
 
@@ -51,7 +52,8 @@ View::View(ViewModel& viewModel, QWidget* parent)
     savedMeasuresZone_ = std::make_unique<UiSavedMeasuresZone>(*ui_);
     updateProgramZone_ = std::make_unique<UiUpdateProgramZone>(*ui_);
     sensorConfigView_ = new SensorConfigView(*configZone_, *userInteraction_, model, this);
-    dataVisualizationView_ = new DataVisualizationView(*dataVisualizationZone_, *userInteraction_, model, this);
+    dataVisualizationView_ =
+        new DataVisualizationView(*dataVisualizationZone_, *userInteraction_, model, this);
     wirelessConfigView_ = new WirelessConfigView(*sendingConfigZone_, *checkDeviceZone_, *checkGatewayZone_,
                                                  *userInteraction_, model, this);
     savedMeasuresView_ = new SavedMeasuresView(*savedMeasuresZone_, *userInteraction_, model, this, this);
@@ -105,14 +107,16 @@ void View::wire() {
             guarded(this, &View::availableDevicesList_Refresh));
     connect(&viewModel_, &ViewModel::signal_EnableAllPanels, this, &View::enableAllPanels);
     connect(&viewModel_, &ViewModel::signal_FailToAction, feedback, &UserInteractionDisplay::failToAction);
-    connect(&viewModel_, &ViewModel::signal_SuccessToAction, feedback, &UserInteractionDisplay::successToAction);
+    connect(&viewModel_, &ViewModel::signal_SuccessToAction, feedback,
+            &UserInteractionDisplay::successToAction);
     connect(&viewModel_, &ViewModel::signal_DebugText, feedback, &UserInteractionDisplay::setDebugText);
     connect(&viewModel_, &ViewModel::signal_SetupSensorConfig, sensorConfigView_,
             guarded(sensorConfigView_, &SensorConfigView::setup));
     connect(&viewModel_, &ViewModel::signal_SetupReadMeasureConfig, savedMeasuresView_,
             guarded(savedMeasuresView_, &SavedMeasuresView::setup));
 
-    connect(userInteraction_->debugZone().workerSignals, &WorkerSignals::update_label, this, &View::update_label);
+    connect(userInteraction_->debugZone().workerSignals, &WorkerSignals::update_label, this,
+            &View::update_label);
 
     connect(sensorConfigView_, &SensorConfigView::signal_UpdateDataVisualizationZone, dataVisualizationView_,
             guarded(dataVisualizationView_, &DataVisualizationView::setup));
@@ -143,7 +147,9 @@ void View::availableDevicesList_Refresh(const QList<PortEntry>& devices) {
     userInteraction_->successToAction();
 }
 
-void View::enableAllPanels(bool isEnabled) { connectionZone_->EnableAllPanels(isEnabled); }
+void View::enableAllPanels(bool isEnabled) {
+    connectionZone_->EnableAllPanels(isEnabled);
+}
 
 void View::update_label(const QString& message) {
     ui_->textBrowser->setPlainText(message);
@@ -171,7 +177,9 @@ FailureReport describe(std::exception_ptr failure) {
 }
 } // namespace
 
-QString View::failureMessage(std::exception_ptr failure) { return describe(failure).message; }
+QString View::failureMessage(std::exception_ptr failure) {
+    return describe(failure).message;
+}
 
 void View::handle_exception(std::exception_ptr failure) {
     const FailureReport report = describe(failure);
@@ -182,7 +190,8 @@ void View::handle_exception(std::exception_ptr failure) {
     if (QThread::currentThread() == thread())
         enableAllPanels(false);
     else
-        QMetaObject::invokeMethod(this, [this] { enableAllPanels(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { enableAllPanels(false); }, Qt::QueuedConnection);
 }
 
 void View::stopMessageWorker() {

@@ -16,8 +16,8 @@ class WirelessConfigView : public QObject {
     Q_OBJECT
 public:
     WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiCheckDeviceZone& uiCheckDevice,
-                       UiCheckGatewayZone& uiCheckGateway, UserInteractionDisplay& userInteraction, Model& model,
-                       QObject* parent = nullptr);
+                       UiCheckGatewayZone& uiCheckGateway, UserInteractionDisplay& userInteraction,
+                       Model& model, QObject* parent = nullptr);
 
     // The sending settings just read from the board.
     void setup(const QString& boardName, const SendingParameters& config);

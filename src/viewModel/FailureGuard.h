@@ -29,15 +29,15 @@ bool reportFailure(std::exception_ptr failure);
 // installed, to the console) and ends the body.
 void runGuarded(const std::function<void()>& body);
 
-template <class F>
-class Guarded {
+template <class F> class Guarded {
 public:
     explicit Guarded(F f) : f_(std::move(f)) {}
 
     // Constrained on the call being valid so Qt can find how many of the
     // signal's arguments the slot takes.
     template <class... Args>
-    auto operator()(Args&&... args) const -> decltype(void(std::declval<const F&>()(std::forward<Args>(args)...))) {
+    auto operator()(Args&&... args) const
+        -> decltype(void(std::declval<const F&>()(std::forward<Args>(args)...))) {
         try {
             f_(std::forward<Args>(args)...);
         } catch (...) {
@@ -52,8 +52,7 @@ private:
     F f_;
 };
 
-template <class F>
-Guarded<std::decay_t<F>> guarded(F&& f) {
+template <class F> Guarded<std::decay_t<F>> guarded(F&& f) {
     return Guarded<std::decay_t<F>>(std::forward<F>(f));
 }
 

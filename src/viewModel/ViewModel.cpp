@@ -10,9 +10,14 @@ const QString ViewModel::PORT_OPENED_TEXT = QStringLiteral("Serial port opened")
 const QString ViewModel::PORT_OPEN_FAILED_TEXT = QStringLiteral("Error on opening serial port. Error : ");
 const QString ViewModel::DEVICE_ROW_SEPARATOR = QStringLiteral(" / ");
 
-ViewModel::ViewModel(Model& m, QObject* parent) : QObject(parent), model(m) {}
+ViewModel::ViewModel(Model& m, QObject* parent) : QObject(parent), model(m) {
+    // The device list may cross threads (queued connections, signal spies).
+    qRegisterMetaType<QList<PortEntry>>("QList<PortEntry>");
+}
 
-QString ViewModel::deviceRowText(const PortEntry& entry) { return entry.name + DEVICE_ROW_SEPARATOR + entry.port; }
+QString ViewModel::deviceRowText(const PortEntry& entry) {
+    return entry.name + DEVICE_ROW_SEPARATOR + entry.port;
+}
 
 void ViewModel::availableDevicesList_Refresh() {
     emit signal_AvailableDevicesList_Refresh(model.serial.findKeldraBoardPorts());
@@ -49,4 +54,6 @@ void ViewModel::connect() {
     emit signal_SetupReadMeasureConfig();
 }
 
-void ViewModel::closeSerialCom() { model.serial.ClosePort(); }
+void ViewModel::closeSerialCom() {
+    model.serial.ClosePort();
+}

@@ -48,4 +48,6 @@ void GraphWidget::clearData() {
     replot();
 }
 
-int GraphWidget::pointCount() const { return line_ ? line_->dataCount() : 0; }
+int GraphWidget::pointCount() const {
+    return line_ ? line_->dataCount() : 0;
+}

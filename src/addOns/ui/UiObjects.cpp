@@ -16,11 +16,14 @@ WaitingSpinner* spinnerOn(QWidget* holder) {
 } // namespace
 
 UiConnectionZone::UiConnectionZone(Ui::MainWindow& ui)
-    : listView_AvailableDevices(ui.listView_AvailableDevices), pushButton_RefreshList(ui.pushButton_RefreshList),
-      pushButton_Connect(ui.pushButton_Connect), label_KeldraLogo(ui.label_14), widget_AllPanel(ui.widget_4),
-      tabWidget_AllPanel(ui.tabWidget_2), label_SoftwareRevision(ui.label_98) {}
+    : listView_AvailableDevices(ui.listView_AvailableDevices),
+      pushButton_RefreshList(ui.pushButton_RefreshList), pushButton_Connect(ui.pushButton_Connect),
+      label_KeldraLogo(ui.label_14), widget_AllPanel(ui.widget_4), tabWidget_AllPanel(ui.tabWidget_2),
+      label_SoftwareRevision(ui.label_98) {}
 
-void UiConnectionZone::EnableAllPanels(bool isEnabled) { widget_AllPanel->setVisible(isEnabled); }
+void UiConnectionZone::EnableAllPanels(bool isEnabled) {
+    widget_AllPanel->setVisible(isEnabled);
+}
 
 UiPelornConfigZone::UiPelornConfigZone(Ui::MainWindow& ui)
     : checkBox_EnableChannelArray{ui.checkBox_1, ui.checkBox_2, ui.checkBox_3, ui.checkBox_4},
@@ -34,8 +37,8 @@ UiPelornConfigZone::UiPelornConfigZone(Ui::MainWindow& ui)
           {ui.lineEdit_33, ui.lineEdit_34, ui.lineEdit_35, ui.lineEdit_36},
       }},
       widget_channelLine{ui.widget_6, ui.widget_16, ui.widget_17, ui.widget_9},
-      widget_channelLine2{ui.line_16, ui.line_18, ui.line_19, ui.line_20}, checkBox_InternalTemperature(ui.checkBox_5),
-      checkbox_AdvancedMode(ui.checkBox) {}
+      widget_channelLine2{ui.line_16, ui.line_18, ui.line_19, ui.line_20},
+      checkBox_InternalTemperature(ui.checkBox_5), checkbox_AdvancedMode(ui.checkBox) {}
 
 UiCarvetConfigZone::UiCarvetConfigZone(Ui::MainWindow& ui)
     : checkBox_EnableChannelArray{ui.checkBox_6, ui.checkBox_11, ui.checkBox_12, ui.checkBox_13},
@@ -70,30 +73,33 @@ UiConfigZone::UiConfigZone(Ui::MainWindow& ui)
 UiDataVisualizationZone::UiDataVisualizationZone(Ui::MainWindow& ui)
     : pushButton_StartStop(ui.pushButton_readData), comboBox_AvailableChannels(ui.comboBox),
       textBrowser_LastValue(ui.textBrowser_3), pushButton_ClearGraph(ui.pushButton_ClearReading),
-      widget_loadingZone(ui.widget_24), widget_loading(ui.widget_25), graphWidget_displayGraph(ui.widget_14) {}
+      widget_loadingZone(ui.widget_24), widget_loading(ui.widget_25), graphWidget_displayGraph(ui.widget_14) {
+}
 
 UiSendingConfigZone::UiSendingConfigZone(Ui::MainWindow& ui)
-    : tabWidget_WirelessConfig(ui.tabWidget_3), radioButton_LoraWan(ui.radioButton), radioButton_4gLte(ui.radioButton_2),
-      widget_RadioButtonGroup(new QButtonGroup(ui.widget_36)), textEdit_DevEui(ui.textEdit_15),
-      textEdit_AppEui(ui.textEdit_16), textEdit_AppKey(ui.textEdit_17), textEdit_ActivationMode(ui.textEdit_18),
-      textEdit_ServerIp(ui.textEdit_19), textEdit_ServerPort(ui.textEdit_20), pushButton_LoadCertificate(ui.pushButton_3) {
+    : tabWidget_WirelessConfig(ui.tabWidget_3), radioButton_LoraWan(ui.radioButton),
+      radioButton_4gLte(ui.radioButton_2), widget_RadioButtonGroup(new QButtonGroup(ui.widget_36)),
+      textEdit_DevEui(ui.textEdit_15), textEdit_AppEui(ui.textEdit_16), textEdit_AppKey(ui.textEdit_17),
+      textEdit_ActivationMode(ui.textEdit_18), textEdit_ServerIp(ui.textEdit_19),
+      textEdit_ServerPort(ui.textEdit_20), pushButton_LoadCertificate(ui.pushButton_3) {
     widget_RadioButtonGroup->setObjectName(QStringLiteral("buttonGroup_SendingMode"));
     widget_RadioButtonGroup->addButton(radioButton_LoraWan, 0);
     widget_RadioButtonGroup->addButton(radioButton_4gLte, 1);
 }
 
 UiCheckDeviceZone::UiCheckDeviceZone(Ui::MainWindow& ui)
-    : pushButton_CheckConnection(ui.pushButton_9), label_MainStatus(ui.label_51), label_DeviceIcon(ui.label_38),
-      textExit_DeviceFulfillInfo(ui.label_45), label_GatewayIcon(ui.label_41), textExit_GatewayFulfillInfo(ui.label_47),
-      label_MerivaneIcon(ui.label_42), textExit_MerivaneFulfillInfo(ui.label_49), label_ArrowDeviceGateway(ui.label_40),
+    : pushButton_CheckConnection(ui.pushButton_9), label_MainStatus(ui.label_51),
+      label_DeviceIcon(ui.label_38), textExit_DeviceFulfillInfo(ui.label_45), label_GatewayIcon(ui.label_41),
+      textExit_GatewayFulfillInfo(ui.label_47), label_MerivaneIcon(ui.label_42),
+      textExit_MerivaneFulfillInfo(ui.label_49), label_ArrowDeviceGateway(ui.label_40),
       widget_SpinnerDeviceGateway(spinnerOn(ui.label_39)), label_GoodWrongDeviceGateway(ui.label_39),
       label_ArrowGatewayMerivane(ui.label_44), widget_SpinnerGatewayMerivane(spinnerOn(ui.label_43)),
       label_GoodWrongGatewayMerivane(ui.label_43) {}
 
 UiCheckGatewayZone::UiCheckGatewayZone(Ui::MainWindow& ui)
     : pushButton_CheckConnection(ui.pushButton), textEdit_GatewayFulfillInfo(ui.textEdit_21),
-      label_MainStatus(ui.label_54), widget_SpinnerGateway(spinnerOn(ui.label_55)), label_GoodWrongGateway(ui.label_55),
-      label_GatewayStatus(ui.label_56) {}
+      label_MainStatus(ui.label_54), widget_SpinnerGateway(spinnerOn(ui.label_55)),
+      label_GoodWrongGateway(ui.label_55), label_GatewayStatus(ui.label_56) {}
 
 UiSavedMeasuresZone::UiSavedMeasuresZone(Ui::MainWindow& ui)
     : pushButton_ReadData(ui.pushButton_4), pushButton_EraseData(ui.pushButton_5),

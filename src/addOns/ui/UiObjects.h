@@ -30,8 +30,7 @@ class MainWindow;
 }
 
 inline constexpr int CHANNEL_LINES = 4;
-template <class T>
-using PerLine = std::array<T, CHANNEL_LINES>;
+template <class T> using PerLine = std::array<T, CHANNEL_LINES>;
 
 class UiConnectionZone {
 public:

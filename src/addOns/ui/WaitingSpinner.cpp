@@ -77,9 +77,13 @@ void WaitingSpinner::setRevolutionsPerSecond(double revolutions) {
     timer_.setInterval(std::max(1, static_cast<int>(1000.0 / (lines_ * revolutionsPerSecond_))));
 }
 
-QSize WaitingSpinner::sizeHint() const { return {sideLength(), sideLength()}; }
+QSize WaitingSpinner::sizeHint() const {
+    return {sideLength(), sideLength()};
+}
 
-int WaitingSpinner::sideLength() const { return 2 * (innerRadius_ + lineLength_) + lineWidth_ + 2; }
+int WaitingSpinner::sideLength() const {
+    return 2 * (innerRadius_ + lineLength_) + lineWidth_ + 2;
+}
 
 void WaitingSpinner::applySize() {
     // A spinner laid over its parent has no layout to size it.
