@@ -12,6 +12,9 @@
 #include <QSerialPort>
 #include <QThread>
 #include <cstring>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <exception>
 #include <memory>
 
@@ -187,6 +190,11 @@ SerialCom::SerialCom(QObject* parent) : QObject(parent), linkThread_(new QThread
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
     linkThread_->start();
+#ifdef __linux__
+    // The pause between commands is a sleep on this thread: keep the kernel
+    // from stretching it by its default timer slack.
+    runOnLink([] { prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL); });
+#endif
 }
 
 SerialCom::~SerialCom() {
