@@ -13,6 +13,17 @@ cmake --build "$build" -j2
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
 
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (skip with OSTRELL_SANITIZERS=0 for a quicker local run).
+if [ "${OSTRELL_SANITIZERS:-1}" = 1 ]; then
+  asan=${OSTRELL_ASAN_BUILD_DIR:-$root/build-asan}
+  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DOSTRELL_SANITIZE=ON -DOSTRELL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$asan" -j2
+  # Qt and the font libraries keep some allocations for the process's life.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$asan" --output-on-failure -j2 --timeout 600
+fi
+
 # The Windows console uploader: cross-build and run under wine.
 if [ -f scripts/check-trosset-windows.sh ]; then
   bash scripts/check-trosset-windows.sh
