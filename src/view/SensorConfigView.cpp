@@ -1,7 +1,137 @@
 #include "view/SensorConfigView.h"
 
+#include "UiObjects.h"
+#include "config/configFileUi.h"
+#include "model/Model.h"
+#include "view/UserInteractionDisplay.h"
+#include "view/sensorConfig/BusyCursor.h"
+#include "view/sensorConfig/CarvetView.h"
+#include "view/sensorConfig/PelornView.h"
+#include "view/sensorConfig/SumbraView.h"
+#include "viewModel/FailureGuard.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+const QString SensorConfigView::PERIOD_TOOLTIP =
+    QStringLiteral("The duration between two acqusitions. Include measuring and sleeping time");
+
 SensorConfigView::SensorConfigView(UiConfigZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                                    QObject* parent)
-    : QObject(parent), ui_(ui), userInteraction_(userInteraction), model_(model) {}
+    : QObject(parent), ui_(ui), model_(model), viewModel_(model),
+      pelornView_(new PelornView(ui.pelornZone, this)), carvetView_(new CarvetView(ui.carvetZone, this)),
+      sumbraView_(new SumbraView(ui.sumbraZone, this)) {
+    wire(userInteraction);
+    fillPeriods();
+}
 
-void SensorConfigView::setup() {}
+void SensorConfigView::wire(UserInteractionDisplay& userInteraction) {
+    // Direct connections: each receiver runs to its end inside the emit, so
+    // the editor is loaded before the list goes to the live graph. A failure
+    // in a receiver ends that receiver only.
+    connect(&viewModel_, &SensorConfigViewModel::signal_UpdateDefaultParameters, this,
+            guarded(this, &SensorConfigView::updateDefaultParameters));
+    connect(&viewModel_, &SensorConfigViewModel::signal_UpdateSpecConfigZone, this,
+            guarded(this, &SensorConfigView::updateSpecConfigZone));
+    connect(&viewModel_, &SensorConfigViewModel::signal_UpdateDataVisualizationZone, this,
+            &SensorConfigView::signal_UpdateDataVisualizationZone);
+    connect(&viewModel_, &SensorConfigViewModel::signal_UpdateSendingConfigZone, this,
+            &SensorConfigView::signal_UpdateSendingConfigZone);
+    connect(&viewModel_, &SensorConfigViewModel::signal_DebugText, &userInteraction,
+            &UserInteractionDisplay::setDebugText);
+    connect(&viewModel_, &SensorConfigViewModel::signal_SuccessToAction, &userInteraction,
+            &UserInteractionDisplay::successToAction);
+    connect(&viewModel_, &SensorConfigViewModel::signal_FailToAction, &userInteraction,
+            &UserInteractionDisplay::failToAction);
+
+    connect(ui_.comboBox_AcquisitionPeriod, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { viewModel_.saveSendingPeriodBackend(index); });
+    connect(ui_.pushButton_ReadConfig, &QPushButton::clicked, this, guarded([this] { readConfig(); }));
+    connect(ui_.pushButton_SendConfig, &QPushButton::clicked, this, guarded([this] { sendConfig(); }));
+}
+
+void SensorConfigView::fillPeriods() {
+    ui_.comboBox_AcquisitionPeriod->setToolTip(PERIOD_TOOLTIP);
+    // The first label added becomes the selection, storing 2 min until a read.
+    for (const int minutes : ACQUISITION_FREQ_POSSIBILITIES)
+        ui_.comboBox_AcquisitionPeriod->addItem(SensorConfigViewModel::periodLabel(minutes));
+}
+
+void SensorConfigView::setup() {
+    readConfig();
+}
+
+void SensorConfigView::readConfig() {
+    BusyCursor busy;
+    viewModel_.readConfig();
+}
+
+void SensorConfigView::sendConfig() {
+    const QString& kind = model_.BOARD_NAME;
+    QString problem;
+    GenericParametersList records;
+    if (kind == BoardName::PELORN) {
+        problem = pelornView_->viewModel().sendConfigProblem();
+        records = pelornView_->viewModel().convertPelornParamsToGenericParams();
+    } else if (kind == BoardName::CARVET) {
+        problem = carvetView_->viewModel().sendConfigProblem();
+        records = carvetView_->viewModel().convertCarvetParamsToGenericParams();
+    } else if (kind == BoardName::SUMBRA) {
+        records = sumbraView_->viewModel().convertSumbraParamsToGenericParams();
+    } else {
+        problem = SensorConfigViewModel::noEditorText(kind);
+    }
+    // Checked before the first command: the erase would leave the board
+    // without configuration if a record were then refused.
+    if (!problem.isEmpty()) {
+        viewModel_.refuseSendConfig(problem);
+        return;
+    }
+    BusyCursor busy;
+    viewModel_.sendConfig(records);
+}
+
+void SensorConfigView::updateSpecConfigZone(const QString& boardName, int channelCount,
+                                            GenericParametersList& records) {
+    if (boardName == BoardName::PELORN) {
+        setCurrentSpecConfigTab(ConfigTabIndex::PELORN);
+        pelornView_->setup(channelCount, records);
+    } else if (boardName == BoardName::CARVET) {
+        setCurrentSpecConfigTab(ConfigTabIndex::CARVET);
+        carvetView_->setup(channelCount, records);
+    } else if (boardName == BoardName::SUMBRA) {
+        setCurrentSpecConfigTab(ConfigTabIndex::SUMBRA);
+        sumbraView_->setup(channelCount, records);
+    }
+}
+
+void SensorConfigView::updateDefaultParameters(const DefaultParameters& parameters) {
+    setDefaultParameters(parameters.PCB_revision, parameters.Software_revision, parameters.DevEUI,
+                         parameters.RtcTime);
+}
+
+void SensorConfigView::setDefaultParameters(const QString& pcbRevision, const QString& softwareRevision,
+                                            const QString& serialNumber, int periodMinutes) {
+    UiDefaultParametersZone& identity = ui_.defaultParametersZone;
+    identity.textEdit_PCB_revision->setText(pcbRevision);
+    identity.textEdit_SOFT_revision->setText(softwareRevision);
+    identity.textEdit_DevEUI->setText(serialNumber);
+    setAcquisitionFreq(periodMinutes);
+}
+
+void SensorConfigView::setAcquisitionFreq(int periodMinutes) {
+    const int snapped = SensorConfigViewModel::snapPeriod(periodMinutes);
+    int index = 0;
+    while (ACQUISITION_FREQ_POSSIBILITIES[index] != snapped)
+        ++index;
+    ui_.defaultParametersZone.comboBox_AcquisitionFreq->setCurrentIndex(index);
+}
+
+void SensorConfigView::setCurrentSpecConfigTab(int tabIndex) {
+    QTabWidget* tabs = ui_.tabWidget_SpecConfigPanel;
+    tabs->setCurrentIndex(tabIndex);
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->setTabVisible(i, i == tabIndex);
+}

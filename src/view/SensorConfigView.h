@@ -1,7 +1,11 @@
 #pragma once
-// The Sensor Config page: identity, channel editors, period, Read/Send Config.
+// The Sensor Config page: board identity, period choice, the channel editor of
+// the connected board kind, Read Config and Send Config. The board traffic is
+// SensorConfigViewModel's; this view wires widgets and relays what was read
+// to the live graph and the wireless panel.
 
 #include "config/BoardSendingProtocol.h"
+#include "viewModel/SensorConfigViewModel.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +13,9 @@
 class Model;
 class UiConfigZone;
 class UserInteractionDisplay;
+class PelornView;
+class CarvetView;
+class SumbraView;
 
 class SensorConfigView : public QObject {
     Q_OBJECT
@@ -16,15 +23,45 @@ public:
     SensorConfigView(UiConfigZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                      QObject* parent = nullptr);
 
+    static const QString PERIOD_TOOLTIP;
+
+    SensorConfigViewModel& viewModel() { return viewModel_; }
+    PelornView& pelornView() { return *pelornView_; }
+    CarvetView& carvetView() { return *carvetView_; }
+    SumbraView& sumbraView() { return *sumbraView_; }
+
     // Runs the configuration read after Connect has opened the port.
     void setup();
+    // Read Config and Send Config; the cursor shows the wait on the board.
+    void readConfig();
+    void sendConfig();
+
+    // Picks the editor of the board kind and loads the records into it.
+    void updateSpecConfigZone(const QString& boardName, int channelCount, GenericParametersList& records);
+    void updateDefaultParameters(const DefaultParameters& parameters);
+
+    // Identity labels and period choice.
+    void setDefaultParameters(const QString& pcbRevision, const QString& softwareRevision,
+                              const QString& serialNumber, int periodMinutes);
+    void setAcquisitionFreq(int periodMinutes);
+    // Shows only the editor page at `tabIndex` and makes it current.
+    void setCurrentSpecConfigTab(int tabIndex);
 
 signals:
+    // The channel list, for the live graph: after each read, and after each
+    // successful record write of Send Config.
     void signal_UpdateDataVisualizationZone(const GenericParametersList& channels);
+    // Board kind (without revision) and sending settings, for the wireless panel.
     void signal_UpdateSendingConfigZone(const QString& boardName, const SendingParameters& config);
 
 private:
+    void wire(UserInteractionDisplay& userInteraction);
+    void fillPeriods();
+
     UiConfigZone& ui_;
-    UserInteractionDisplay& userInteraction_;
     Model& model_;
+    SensorConfigViewModel viewModel_;
+    PelornView* pelornView_;
+    CarvetView* carvetView_;
+    SumbraView* sumbraView_;
 };

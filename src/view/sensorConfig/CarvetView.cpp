@@ -1,0 +1,226 @@
+#include "view/sensorConfig/CarvetView.h"
+
+#include "UiObjects.h"
+#include "config/NumberText.h"
+#include "config/configFileUi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFrame>
+#include <QIntValidator>
+#include <QLineEdit>
+
+const QString CarvetView::CHANNEL_TOOLTIP = QStringLiteral("To enable the channel");
+const QString CarvetView::FREQUENCY_TOOLTIP = QStringLiteral("If you have a vibrating wire");
+const QString CarvetView::TEMPERATURE_TOOLTIP = QStringLiteral("Only for resistive temperature sensor");
+const QString CarvetView::CONVERSION_TOOLTIP = QStringLiteral("Only for linear equation");
+const QString CarvetView::WINDOW_TOOLTIP = QStringLiteral("Measuring range. MAX: 3500Hz");
+const QString CarvetView::LINEAR_EQUATION_TOOLTIP = QStringLiteral("Only for linear equation");
+
+namespace {
+constexpr size_t MIN_FIELD = 0, MAX_FIELD = 1;
+constexpr size_t K_FIELD = 0, T_FIELD = 1;
+const QString WINDOW_NAMES[] = {QStringLiteral("min"), QStringLiteral("max")};
+const QString LINEAR_EQUATION_NAMES[] = {QStringLiteral("K"), QStringLiteral("T")};
+
+int channelOfLine(int line) {
+    return line + 1;
+}
+
+const QString& noneText() {
+    static const QString none = ConversionUnitUiEnum::NO_UNIT.text();
+    return none;
+}
+
+// A text the list does not hold leaves the selection (and the entry) alone.
+void selectText(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    if (!text.isNull() && index >= 0)
+        combo->setCurrentIndex(index);
+}
+} // namespace
+
+CarvetView::CarvetView(UiCarvetConfigZone& ui, QObject* parent) : QObject(parent), ui_(ui), viewModel_(this) {
+    for (int line = 0; line < CHANNEL_LINES; ++line) {
+        ui_.checkBox_EnableChannelArray[line]->setToolTip(CHANNEL_TOOLTIP);
+        ui_.comboBox_FrequencyUnitChannelArray[line]->setToolTip(FREQUENCY_TOOLTIP);
+        ui_.comboBox_TemperatureUnitChannelArray[line]->setToolTip(TEMPERATURE_TOOLTIP);
+        ui_.comboBox_ConversionUnitChannelArray[line]->setToolTip(CONVERSION_TOOLTIP);
+        for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line]) {
+            field->setToolTip(WINDOW_TOOLTIP);
+            field->setValidator(new QIntValidator(CARVET_MIN_FREQUENCY, CARVET_MAX_FREQUENCY, field));
+        }
+        for (QLineEdit* field : ui_.lineEdit_LinearEquationParametersChannelArray[line]) {
+            field->setToolTip(LINEAR_EQUATION_TOOLTIP);
+            auto* validator = new QDoubleValidator(field);
+            validator->setBottom(-LINEAR_EQUATION_LIMIT);
+            validator->setTop(LINEAR_EQUATION_LIMIT);
+            validator->setNotation(QDoubleValidator::ScientificNotation);
+            field->setValidator(validator);
+        }
+    }
+    wire();
+    fillChoices();
+}
+
+void CarvetView::wire() {
+    connect(&viewModel_, &CarvetViewModel::signal_updateBoardConfig, this, &CarvetView::updateBoardConfig);
+    for (int line = 0; line < CHANNEL_LINES; ++line) {
+        const int channel = channelOfLine(line);
+        connect(ui_.checkBox_EnableChannelArray[line], &QCheckBox::stateChanged, this,
+                [this, line, channel](int state) {
+                    toggleChannelLine(state, line);
+                    viewModel_.saveEnableChannelBackend(state, channel);
+                });
+        connect(ui_.comboBox_FrequencyUnitChannelArray[line], &QComboBox::currentTextChanged, this,
+                [this, line, channel](const QString& text) {
+                    toggleFrequencyParamaters(line);
+                    viewModel_.saveFrequencyUnitBackend(text, channel);
+                });
+        connect(ui_.comboBox_TemperatureUnitChannelArray[line], &QComboBox::currentTextChanged, this,
+                [this, line, channel](const QString& text) {
+                    toggleTemperatureParamaters(line);
+                    viewModel_.saveTemperatureUnitBackend(text, channel);
+                });
+        connect(ui_.comboBox_ConversionUnitChannelArray[line], &QComboBox::currentTextChanged, this,
+                [this, line, channel](const QString& text) {
+                    toggleConversionUnit(line);
+                    viewModel_.saveConversionUnitBackend(text, channel);
+                });
+        for (size_t i = 0; i < 2; ++i) {
+            const QString window = WINDOW_NAMES[i];
+            connect(ui_.lineEdit_FrequencyParametersChannelArray[line][i], &QLineEdit::textChanged, this,
+                    [this, window, channel](const QString& text) {
+                        viewModel_.saveFrequenciesBackend(window, text, channel);
+                    });
+            const QString coefficient = LINEAR_EQUATION_NAMES[i];
+            connect(ui_.lineEdit_LinearEquationParametersChannelArray[line][i], &QLineEdit::textChanged, this,
+                    [this, coefficient, channel](const QString& text) {
+                        viewModel_.saveEquationBackend(coefficient, text, channel);
+                    });
+        }
+    }
+}
+
+void CarvetView::fillChoices() {
+    for (int line = 0; line < CHANNEL_LINES; ++line) {
+        for (const UiChoice& choice : FREQUENCY_UNIT_UI()[BoardName::CARVET])
+            ui_.comboBox_FrequencyUnitChannelArray[line]->addItem(choice.text());
+        for (const UiChoice& choice : CONVERSION_UNIT_UI()[BoardName::CARVET])
+            ui_.comboBox_ConversionUnitChannelArray[line]->addItem(choice.text());
+        for (const UiChoice& choice : TEMPERATURE_UNIT_UI()[BoardName::CARVET])
+            ui_.comboBox_TemperatureUnitChannelArray[line]->addItem(choice.text());
+    }
+}
+
+void CarvetView::setup(int channelCount, const GenericParametersList& records) {
+    for (int line = 0; line < CHANNEL_LINES; ++line) {
+        ClearFrequencyParameters(line);
+        ClearLinearEquationParameters(line);
+        DisplayChannelLine(line, line < channelCount);
+    }
+    viewModel_.convertGenericParamsToCarvetParams(records);
+}
+
+void CarvetView::updateBoardConfig(const CarvetParameters& entry) {
+    const int line = entry.channel - 1;
+    if (line < 0 || line >= CHANNEL_LINES)
+        return;
+    ui_.checkBox_EnableChannelArray[line]->setChecked(entry.isEnabled);
+    selectText(ui_.comboBox_FrequencyUnitChannelArray[line], entry.frequencyUnitText);
+    selectText(ui_.comboBox_TemperatureUnitChannelArray[line], entry.temperatureUnitText);
+    selectText(ui_.comboBox_ConversionUnitChannelArray[line], entry.conversionUnitText);
+    const auto& window = ui_.lineEdit_FrequencyParametersChannelArray[line];
+    if (entry.frequencies.min.toDouble() != 0.0 || entry.frequencies.max.toDouble() != 0.0) {
+        window[MIN_FIELD]->setText(numberQText(entry.frequencies.min.toDouble()));
+        window[MAX_FIELD]->setText(numberQText(entry.frequencies.max.toDouble()));
+    }
+    const auto& linear = ui_.lineEdit_LinearEquationParametersChannelArray[line];
+    if (entry.equation.c.toDouble() != 0.0 || entry.equation.d.toDouble() != 0.0) {
+        linear[K_FIELD]->setText(numberQText(entry.equation.c.toDouble()));
+        linear[T_FIELD]->setText(numberQText(entry.equation.d.toDouble()));
+    }
+    EnableParametersLine(line, entry.isEnabled);
+    toggleFrequencyParamaters(line);
+    toggleConversionUnit(line);
+    toggleTemperatureParamaters(line);
+}
+
+void CarvetView::toggleChannelLine(int checkState, int line) {
+    const bool checked = checkState > 0;
+    EnableParametersLine(line, checked);
+    if (checked) {
+        toggleFrequencyParamaters(line);
+        toggleConversionUnit(line);
+        toggleTemperatureParamaters(line);
+    }
+}
+
+bool CarvetView::isChecked(int line) const {
+    return ui_.checkBox_EnableChannelArray[line]->isChecked();
+}
+
+bool CarvetView::choiceIsNone(int line, bool conversion) const {
+    const QComboBox* combo = conversion ? ui_.comboBox_ConversionUnitChannelArray[line]
+                                        : ui_.comboBox_TemperatureUnitChannelArray[line];
+    return combo->currentText() == noneText();
+}
+
+// The toggles keep, on a checked line: min and max editable exactly when the
+// frequency is "Hz", K exactly when there is a conversion, T exactly when
+// there are both a conversion and a temperature probe. An unchecked line
+// keeps every field disabled.
+void CarvetView::toggleFrequencyParamaters(int line) {
+    const bool hertz =
+        ui_.comboBox_FrequencyUnitChannelArray[line]->currentText() == RawUnitUiEnum::hz.text();
+    EnableFrequencyParameters(line, isChecked(line) && hertz);
+}
+
+void CarvetView::toggleConversionUnit(int line) {
+    const bool conversion = isChecked(line) && !choiceIsNone(line, true);
+    EnableLinearEquationParameters(line, conversion);
+    EnableLinearEquationTemperature(line, conversion && !choiceIsNone(line, false));
+}
+
+void CarvetView::toggleTemperatureParamaters(int line) {
+    EnableLinearEquationTemperature(line, isChecked(line) && !choiceIsNone(line, true) &&
+                                              !choiceIsNone(line, false));
+}
+
+void CarvetView::DisplayChannelLine(int line, bool shown) {
+    ui_.widget_channelLine[line]->setVisible(shown);
+    ui_.widget_channelLine2[line]->setVisible(shown);
+}
+
+void CarvetView::EnableParametersLine(int line, bool enabled) {
+    ui_.comboBox_FrequencyUnitChannelArray[line]->setEnabled(enabled);
+    ui_.comboBox_ConversionUnitChannelArray[line]->setEnabled(enabled);
+    ui_.comboBox_TemperatureUnitChannelArray[line]->setEnabled(enabled);
+    EnableFrequencyParameters(line, enabled);
+    EnableLinearEquationParameters(line, enabled);
+    EnableLinearEquationTemperature(line, enabled);
+}
+
+void CarvetView::EnableFrequencyParameters(int line, bool enabled) {
+    for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line])
+        field->setEnabled(enabled);
+}
+
+void CarvetView::EnableLinearEquationParameters(int line, bool enabled) {
+    ui_.lineEdit_LinearEquationParametersChannelArray[line][K_FIELD]->setEnabled(enabled);
+}
+
+void CarvetView::EnableLinearEquationTemperature(int line, bool enabled) {
+    ui_.lineEdit_LinearEquationParametersChannelArray[line][T_FIELD]->setEnabled(enabled);
+}
+
+void CarvetView::ClearFrequencyParameters(int line) {
+    for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line])
+        field->clear();
+}
+
+void CarvetView::ClearLinearEquationParameters(int line) {
+    for (QLineEdit* field : ui_.lineEdit_LinearEquationParametersChannelArray[line])
+        field->clear();
+}

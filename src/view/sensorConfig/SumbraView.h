@@ -1,0 +1,30 @@
+#pragma once
+// The Sumbra page is empty; the view exists so the workflow treats the three
+// board kinds alike.
+
+#include "config/BoardSendingProtocol.h"
+#include "viewModel/sensorConfig/SumbraViewModel.h"
+
+#include <QObject>
+
+class UiSumbraConfigZone;
+
+class SumbraView : public QObject {
+    Q_OBJECT
+public:
+    explicit SumbraView(UiSumbraConfigZone& ui, QObject* parent = nullptr)
+        : QObject(parent), ui_(ui), viewModel_(this) {}
+
+    SumbraViewModel& viewModel() { return viewModel_; }
+
+    // Records the line count; the page has no lines to lay out and the
+    // records are not shown.
+    void setup(int channelCount, const GenericParametersList& records) {
+        Q_UNUSED(records)
+        viewModel_.maxChannelsNumber = channelCount;
+    }
+
+private:
+    [[maybe_unused]] UiSumbraConfigZone& ui_;
+    SumbraViewModel viewModel_;
+};

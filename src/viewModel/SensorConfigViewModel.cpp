@@ -1,0 +1,119 @@
+#include "viewModel/SensorConfigViewModel.h"
+
+#include "config/configFileUi.h"
+#include "model/BoardReplyParser.h"
+#include "model/Model.h"
+
+#include <QDebug>
+#include <cstdlib>
+#include <iterator>
+
+const QString SensorConfigViewModel::UNKNOWN_BOARD_TEXT =
+    QStringLiteral("This Board does not exist in this release");
+const QString SensorConfigViewModel::READ_DONE_TEXT = QStringLiteral("Board config read correctly");
+const QString SensorConfigViewModel::PERIOD_UPDATE_FAILED_TEXT =
+    QStringLiteral("Error during period update, error code: ");
+const QString SensorConfigViewModel::ERASE_FAILED_TEXT =
+    QStringLiteral("Error during erase config, error code: ");
+const QString SensorConfigViewModel::WRITE_FAILED_TEXT =
+    QStringLiteral("Error during send config, error code: ");
+const QString SensorConfigViewModel::WRITE_DONE_TEXT = QStringLiteral("Board config written correctly");
+const QString SensorConfigViewModel::NO_RESULT_CODE_TEXT = QStringLiteral("none (port closed)");
+const QString SensorConfigViewModel::NO_EDITOR_TEXT =
+    QStringLiteral("Config not sent: %1 boards have no channel editor");
+const QString SensorConfigViewModel::NO_BOARD_KIND_TEXT =
+    QStringLiteral("Config not sent: the board kind is unknown, select a board and connect");
+
+SensorConfigViewModel::SensorConfigViewModel(Model& model, QObject* parent)
+    : QObject(parent), model_(model) {}
+
+int SensorConfigViewModel::snapPeriod(int minutes) {
+    int best = ACQUISITION_FREQ_POSSIBILITIES[0];
+    for (const int period : ACQUISITION_FREQ_POSSIBILITIES)
+        if (std::abs(period - minutes) < std::abs(best - minutes))
+            best = period;
+    return best;
+}
+
+QString SensorConfigViewModel::periodLabel(int minutes) {
+    if (minutes < 60)
+        return QStringLiteral("%1 min").arg(minutes);
+    return QStringLiteral("%1 h").arg(minutes / 60);
+}
+
+QString SensorConfigViewModel::noEditorText(const QString& boardKind) {
+    return boardKind.isEmpty() ? NO_BOARD_KIND_TEXT : NO_EDITOR_TEXT.arg(boardKind);
+}
+
+void SensorConfigViewModel::readConfig() {
+    updateDefaultParameters();
+    GenericParametersList records = updateSpecConfigZone();
+    emit signal_UpdateDataVisualizationZone(records);
+    updateSendingConfigZone();
+    emit signal_DebugText(READ_DONE_TEXT);
+    emit signal_SuccessToAction();
+}
+
+DefaultParameters SensorConfigViewModel::updateDefaultParameters() {
+    DefaultParameters parameters = model_.serial.readDefaultParameters();
+    parameters.RtcTime = snapPeriod(parameters.RtcTime);
+    model_.lastDefaultParameters = parameters;
+    emit signal_UpdateDefaultParameters(parameters);
+    return parameters;
+}
+
+GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
+    const QString key = boardRevisionKey(model_.BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
+    int channelCount = MAX_CHANNEL_NUMBER_IN_UI;
+    const auto known = CHANNELS_NUMBER_FOR_BOARD().constFind(key);
+    if (known != CHANNELS_NUMBER_FOR_BOARD().constEnd())
+        channelCount = *known;
+    else
+        emit signal_DebugText(UNKNOWN_BOARD_TEXT);
+    GenericParametersList records = model_.serial.readBoardConfig();
+    emit signal_UpdateSpecConfigZone(model_.BOARD_NAME, channelCount, records);
+    return records;
+}
+
+void SensorConfigViewModel::updateSendingConfigZone() {
+    model_.lastSendingParameters = model_.serial.readSendingParameters();
+    emit signal_UpdateSendingConfigZone(model_.BOARD_NAME, model_.lastSendingParameters);
+}
+
+QString SensorConfigViewModel::codeText(const std::optional<int>& code) {
+    return code ? QString::number(*code) : NO_RESULT_CODE_TEXT;
+}
+
+void SensorConfigViewModel::sendConfig(const GenericParametersList& records) {
+    const std::optional<int> periodCode = model_.serial.updateSendingPeriod(
+        BoardReply::sendingPeriodText(model_.lastDefaultParameters.RtcTime));
+    if (periodCode != errorCodeReturnMessagesEnum::SUCCESS)
+        emit signal_DebugText(PERIOD_UPDATE_FAILED_TEXT + codeText(periodCode));
+
+    const std::optional<int> eraseCode = model_.serial.eraseConfig();
+    if (eraseCode != errorCodeReturnMessagesEnum::SUCCESS)
+        emit signal_DebugText(ERASE_FAILED_TEXT + codeText(eraseCode));
+
+    for (const GenericParameters& record : records) {
+        const int code = model_.serial.writeBoardConfig(record);
+        if (code != errorCodeReturnMessagesEnum::SUCCESS) {
+            emit signal_DebugText(WRITE_FAILED_TEXT + QString::number(code));
+            emit signal_FailToAction();
+            return;
+        }
+        emit signal_UpdateDataVisualizationZone(records);
+    }
+    emit signal_DebugText(WRITE_DONE_TEXT);
+}
+
+void SensorConfigViewModel::refuseSendConfig(const QString& reason) {
+    qInfo().noquote() << "Send Config refused:" << reason;
+    emit signal_DebugText(reason);
+    emit signal_FailToAction();
+}
+
+void SensorConfigViewModel::saveSendingPeriodBackend(int periodIndex) {
+    if (periodIndex < 0 || periodIndex >= static_cast<int>(std::size(ACQUISITION_FREQ_POSSIBILITIES)))
+        return;
+    model_.lastDefaultParameters.RtcTime = ACQUISITION_FREQ_POSSIBILITIES[periodIndex];
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The configuration workflow of the Sensor Config page: Read Config (identity,
+// channel records, sending settings) and Send Config (period, erase, one write
+// per record). All board traffic of the page goes through here, on the GUI
+// thread; results go out as signals.
+
+#include "config/BoardSendingProtocol.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class Model;
+
+class SensorConfigViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit SensorConfigViewModel(Model& model, QObject* parent = nullptr);
+
+    static const QString UNKNOWN_BOARD_TEXT;
+    static const QString READ_DONE_TEXT;
+    static const QString PERIOD_UPDATE_FAILED_TEXT; // followed by the code
+    static const QString ERASE_FAILED_TEXT;         // followed by the code
+    static const QString WRITE_FAILED_TEXT;         // followed by the code
+    static const QString WRITE_DONE_TEXT;
+    // Stands for the code when the port was closed and no command went out.
+    static const QString NO_RESULT_CODE_TEXT;
+    static const QString NO_EDITOR_TEXT; // %1 board kind
+    static const QString NO_BOARD_KIND_TEXT;
+
+    // The offered period nearest to `minutes`; on a tie the smaller one.
+    static int snapPeriod(int minutes);
+    // "2 min" ... "30 min", "1 h" ... "24 h".
+    static QString periodLabel(int minutes);
+    // Why a board kind without a channel editor gets no Send Config.
+    static QString noEditorText(const QString& boardKind);
+
+    void readConfig();
+    DefaultParameters updateDefaultParameters();
+    GenericParametersList updateSpecConfigZone();
+    void updateSendingConfigZone();
+    void sendConfig(const GenericParametersList& records);
+    // Reports why Send Config did not start; nothing is sent.
+    void refuseSendConfig(const QString& reason);
+    void saveSendingPeriodBackend(int periodIndex);
+
+signals:
+    void signal_UpdateDefaultParameters(const DefaultParameters& parameters);
+    // Direct connections only: the editor may adjust the records (the Pelorn
+    // mapping fills in converted units), and the adjusted list is what the
+    // live graph gets next.
+    void signal_UpdateSpecConfigZone(const QString& boardName, int channelCount,
+                                     GenericParametersList& records);
+    void signal_UpdateDataVisualizationZone(const GenericParametersList& records);
+    void signal_UpdateSendingConfigZone(const QString& boardName, const SendingParameters& parameters);
+    void signal_DebugText(const QString& text);
+    void signal_SuccessToAction();
+    void signal_FailToAction();
+
+private:
+    static QString codeText(const std::optional<int>& code);
+
+    Model& model_;
+};

@@ -1,0 +1,166 @@
+#include "viewModel/sensorConfig/CarvetViewModel.h"
+
+#include "config/configFileUi.h"
+#include "viewModel/sensorConfig/CarvetMapping.h"
+#include "viewModel/sensorConfig/CoefficientText.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+const QString CarvetViewModel::EMPTY_WINDOW_TEXT =
+    QStringLiteral("Config not sent: channel %1 has an empty frequency window");
+const QString CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT =
+    QStringLiteral("Config not sent: channel %1, frequency \"%2\" is not a whole number from 100 to 3500 Hz");
+const QString CarvetViewModel::WINDOW_ORDER_TEXT = QStringLiteral(
+    "Config not sent: channel %1, minimum frequency %2 Hz is not below maximum frequency %3 Hz");
+const QString CarvetViewModel::INVALID_COEFFICIENT_TEXT =
+    QStringLiteral("Config not sent: channel %1, %2 \"%3\" is not a number");
+
+namespace {
+const QString K_NAME = QStringLiteral("K");
+const QString T_NAME = QStringLiteral("T");
+
+// A window side that the board can take: a whole number of hertz in range.
+// Typed texts are digits (a load writes "1650.0"); numbers read from the
+// board must be whole.
+std::optional<double> windowFrequency(const NumberValue& value) {
+    static const QRegularExpression wholeText(QStringLiteral("^\\d+(\\.0*)?$"));
+    double hertz = 0.0;
+    if (value.isText()) {
+        const QString text = value.textValue().trimmed();
+        if (!wholeText.match(text).hasMatch())
+            return std::nullopt;
+        hertz = text.toDouble();
+    } else {
+        hertz = value.toDouble();
+        if (!std::isfinite(hertz) || std::floor(hertz) != hertz)
+            return std::nullopt;
+    }
+    if (hertz < CARVET_MIN_FREQUENCY || hertz > CARVET_MAX_FREQUENCY)
+        return std::nullopt;
+    return hertz;
+}
+
+// The fields show nothing for an emptied side, and for a window never set
+// (0 and 0, which a load does not write into the fields).
+bool isEmptyWindow(const FrequencyWindow& window) {
+    auto emptyText = [](const NumberValue& v) { return v.isText() && v.textValue().trimmed().isEmpty(); };
+    auto unsetZero = [](const NumberValue& v) { return !v.isText() && v.toDouble() == 0.0; };
+    return emptyText(window.min) || emptyText(window.max) || (unsetZero(window.min) && unsetZero(window.max));
+}
+} // namespace
+
+CarvetViewModel::CarvetViewModel(QObject* parent) : QObject(parent) {}
+
+void CarvetViewModel::convertGenericParamsToCarvetParams(const GenericParametersList& records) {
+    const QList<CarvetParameters> entries = CarvetMapping::toEntries(records);
+    lastCarvetParameters.clear();
+    unreadableCoefficients_.clear();
+    for (const CarvetParameters& entry : entries) {
+        lastCarvetParameters.append(entry);
+        emit signal_updateBoardConfig(entry);
+    }
+}
+
+GenericParametersList CarvetViewModel::convertCarvetParamsToGenericParams() const {
+    return CarvetMapping::toRecords(lastCarvetParameters);
+}
+
+QString CarvetViewModel::windowProblem(const CarvetParameters& entry) const {
+    const FrequencyWindow& window = entry.frequencies;
+    if (isEmptyWindow(window))
+        return EMPTY_WINDOW_TEXT.arg(entry.channel);
+    const auto min = windowFrequency(window.min);
+    if (!min)
+        return WINDOW_OUT_OF_RANGE_TEXT.arg(entry.channel).arg(window.min.toQText());
+    const auto max = windowFrequency(window.max);
+    if (!max)
+        return WINDOW_OUT_OF_RANGE_TEXT.arg(entry.channel).arg(window.max.toQText());
+    if (*min >= *max)
+        return WINDOW_ORDER_TEXT.arg(entry.channel).arg(window.min.toQText(), window.max.toQText());
+    return {};
+}
+
+QString CarvetViewModel::sendConfigProblem() const {
+    for (const CarvetParameters& entry : lastCarvetParameters) {
+        // Only a frequency record carries the window and the coefficients.
+        if (!entry.isEnabled || entry.frequencyUnitText != RawUnitUiEnum::hz.text())
+            continue;
+        const QString problem = windowProblem(entry);
+        if (!problem.isEmpty())
+            return problem;
+        if (CarvetMapping::getConversionUnitAndTypeToSend(entry.conversionUnitText).conversionType !=
+            conversionTypeEnum::EQUATION)
+            continue;
+        for (const QString& name : {K_NAME, T_NAME}) {
+            const auto unreadable = unreadableCoefficients_.constFind({entry.channel, name});
+            if (unreadable != unreadableCoefficients_.constEnd())
+                return INVALID_COEFFICIENT_TEXT.arg(entry.channel).arg(name, *unreadable);
+        }
+    }
+    return {};
+}
+
+CarvetParameters* CarvetViewModel::entryOf(int channel) {
+    for (CarvetParameters& entry : lastCarvetParameters)
+        if (entry.channel == channel)
+            return &entry;
+    return nullptr;
+}
+
+void CarvetViewModel::saveEnableChannelBackend(int checkState, int channel) {
+    CarvetParameters* entry = entryOf(channel);
+    if (!entry)
+        return;
+    entry->isEnabled = checkState > 0;
+    if (channel == 0)
+        entry->conversionType = conversionTypeEnum::INTERNAL_TEMPERATURE;
+}
+
+void CarvetViewModel::saveFrequencyUnitBackend(const QString& text, int channel) {
+    if (CarvetParameters* entry = entryOf(channel))
+        entry->frequencyUnitText = text;
+}
+
+void CarvetViewModel::saveTemperatureUnitBackend(const QString& text, int channel) {
+    if (CarvetParameters* entry = entryOf(channel))
+        entry->temperatureUnitText = text;
+}
+
+void CarvetViewModel::saveFrequenciesBackend(const QString& name, const QString& text, int channel) {
+    CarvetParameters* entry = entryOf(channel);
+    if (!entry)
+        return;
+    if (name == QLatin1String("min"))
+        entry->frequencies.min = NumberValue::text(text);
+    else if (name == QLatin1String("max"))
+        entry->frequencies.max = NumberValue::text(text);
+}
+
+void CarvetViewModel::saveConversionUnitBackend(const QString& text, int channel) {
+    CarvetParameters* entry = entryOf(channel);
+    if (!entry)
+        return;
+    entry->conversionUnitText = text;
+    if (const auto range = CarvetMapping::rangeOfConversion(text))
+        entry->equation.b = NumberValue::whole(*range);
+}
+
+void CarvetViewModel::saveEquationBackend(const QString& name, const QString& text, int channel) {
+    CarvetParameters* entry = entryOf(channel);
+    if (!entry)
+        return;
+    NumberValue* coefficient = name == K_NAME   ? &entry->equation.c
+                               : name == T_NAME ? &entry->equation.d
+                                                : nullptr;
+    if (!coefficient)
+        return;
+    const auto value = parseCoefficientText(text);
+    // An emptied field keeps the last value; other unreadable text blocks the send.
+    if (value || text.trimmed().isEmpty())
+        unreadableCoefficients_.remove({channel, name});
+    else
+        unreadableCoefficients_.insert({channel, name}, text);
+    if (value)
+        *coefficient = NumberValue::real(*value);
+}
