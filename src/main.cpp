@@ -6,9 +6,9 @@
 #include "model/SerialErrors.h"
 #include "view/OstrellApplication.h"
 #include "view/View.h"
+#include "viewModel/ShellLog.h"
 #include "viewModel/ViewModel.h"
 
-#include <QDebug>
 #include <exception>
 
 int main(int argc, char* argv[]) {
@@ -22,9 +22,9 @@ int main(int argc, char* argv[]) {
         view.show();
         return app.exec();
     } catch (const std::exception& e) {
-        qCritical().noquote() << "Ostrell could not start:" << failureKindName(e) << e.what();
+        qCCritical(lcShell).noquote() << "Ostrell could not start:" << failureKindName(e) << e.what();
     } catch (...) {
-        qCritical() << "Ostrell could not start: unknown failure";
+        qCCritical(lcShell) << "Ostrell could not start: unknown failure";
     }
     return 1;
 }

@@ -1,8 +1,7 @@
 #include "view/OstrellApplication.h"
 
 #include "viewModel/FailureGuard.h"
-
-#include <QDebug>
+#include "viewModel/ShellLog.h"
 
 OstrellApplication::OstrellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -11,7 +10,7 @@ bool OstrellApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (...) {
         if (!reportFailure(std::current_exception()))
-            qCritical() << "Failure while handling an event, no handler installed";
+            qCCritical(lcShell) << "Failure while handling an event, no handler installed";
         return false;
     }
 }

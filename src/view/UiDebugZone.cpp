@@ -1,8 +1,7 @@
 #include "view/UiDebugZone.h"
 
 #include "viewModel/FailureGuard.h"
-
-#include <QDebug>
+#include "viewModel/ShellLog.h"
 
 UiDebugZone::UiDebugZone(QTextBrowser* textBrowser)
     : workerSignals(new WorkerSignals), textBrowser_debug(textBrowser) {
@@ -59,7 +58,7 @@ void UiDebugZone::run() {
             const QString text = textQueue_.front();
             shown_ = false;
             guard.unlock();
-            qInfo().noquote() << text;
+            qCInfo(lcStatus).noquote() << text;
             emit workerSignals->update_label(text);
             guard.lock();
             wake_.wait(guard, [this] { return !is_running_ || shown_; });

@@ -15,10 +15,10 @@
 #include "view/UserInteractionDisplay.h"
 #include "view/WirelessConfigView.h"
 #include "viewModel/FailureGuard.h"
+#include "viewModel/ShellLog.h"
 #include "viewModel/ViewModel.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QItemSelectionModel>
 #include <QPixmap>
 #include <QStandardItemModel>
@@ -127,7 +127,7 @@ void View::wire() {
 void View::loadLogo() {
     const QPixmap logo(CURRENT_DIRECTORY() + LOGO_PATH);
     if (logo.isNull()) {
-        qWarning().noquote() << "Logo not found:" << CURRENT_DIRECTORY() + LOGO_PATH;
+        qCWarning(lcShell).noquote() << "Logo not found:" << CURRENT_DIRECTORY() + LOGO_PATH;
         return;
     }
     connectionZone_->label_KeldraLogo->setPixmap(
@@ -143,7 +143,7 @@ void View::availableDevicesList_Refresh(const QList<PortEntry>& devices) {
     }
     if (deviceRows_->rowCount() > 0)
         connectionZone_->listView_AvailableDevices->setCurrentIndex(deviceRows_->index(0, 0));
-    qInfo() << "Device list refreshed:" << deviceRows_->rowCount() << "board(s)";
+    qCInfo(lcShell) << "Device list refreshed:" << deviceRows_->rowCount() << "board(s)";
     userInteraction_->successToAction();
 }
 
@@ -184,7 +184,7 @@ QString View::failureMessage(std::exception_ptr failure) {
 void View::handle_exception(std::exception_ptr failure) {
     const FailureReport report = describe(failure);
     if (!report.serial)
-        qCritical().noquote() << report.message;
+        qCCritical(lcShell).noquote() << report.message;
     userInteraction_->setDebugText(report.message);
     // Widgets belong to the GUI thread; from a worker the hiding is queued there.
     if (QThread::currentThread() == thread())
@@ -197,17 +197,17 @@ void View::handle_exception(std::exception_ptr failure) {
 void View::stopMessageWorker() {
     userInteraction_->debugZone().stop();
     if (!pool_.waitForDone(MESSAGE_WORKER_STOP_MS))
-        qWarning() << "The message worker did not stop in time";
+        qCWarning(lcShell) << "The message worker did not stop in time";
 }
 
 void View::closeEvent(QCloseEvent* event) {
-    qInfo() << "Closing Ostrell";
+    qCInfo(lcShell) << "Closing Ostrell";
     stopMessageWorker();
     dataVisualizationView_->stopMeasuringLoop(MEASURING_LOOP_STOP_MS);
     try {
         viewModel_.closeSerialCom();
     } catch (const std::exception& e) {
-        qWarning() << "Closing the port failed:" << e.what();
+        qCWarning(lcShell) << "Closing the port failed:" << e.what();
     }
     event->accept();
 }

@@ -1,8 +1,8 @@
 #include "viewModel/FailureGuard.h"
 
 #include "model/SerialErrors.h"
+#include "viewModel/ShellLog.h"
 
-#include <QDebug>
 #include <mutex>
 
 namespace {
@@ -21,9 +21,9 @@ void printUnhandled(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        qCritical().noquote() << "Unhandled failure:" << failureKindName(e) << e.what();
+        qCCritical(lcShell).noquote() << "Unhandled failure:" << failureKindName(e) << e.what();
     } catch (...) {
-        qCritical() << "Unhandled failure of unknown kind";
+        qCCritical(lcShell) << "Unhandled failure of unknown kind";
     }
 }
 } // namespace

@@ -2,8 +2,7 @@
 
 #include "config/configFileUi.h"
 #include "model/SerialErrors.h"
-
-#include <QDebug>
+#include "viewModel/ShellLog.h"
 
 const QString ViewModel::PORT_LIST_REFRESHED_TEXT = QStringLiteral("COM port list refreshed");
 const QString ViewModel::PORT_OPENED_TEXT = QStringLiteral("Serial port opened");
@@ -26,13 +25,13 @@ void ViewModel::availableDevicesList_Refresh() {
 
 void ViewModel::avaialbleDevicesList_UpdateInfo(const QStringList& selection) {
     if (selection.size() != 1) {
-        qInfo() << "Device selection holds" << selection.size() << "rows; board and port kept";
+        qCInfo(lcShell) << "Device selection holds" << selection.size() << "rows; board and port kept";
         return;
     }
     const QString& row = selection.front();
     const int split = row.indexOf(DEVICE_ROW_SEPARATOR);
     if (split < 0) {
-        qWarning() << "Device row without a port:" << row;
+        qCWarning(lcShell) << "Device row without a port:" << row;
         return;
     }
     model.BOARD_NAME = row.left(split);
@@ -43,7 +42,7 @@ void ViewModel::connect() {
     try {
         model.serial.openPort(model.COM_PORT_SELECTED, BAUD_RATE);
     } catch (const SerialPortError& e) {
-        qWarning().noquote() << "Cannot open" << model.COM_PORT_SELECTED << ":" << e.what();
+        qCWarning(lcShell).noquote() << "Cannot open" << model.COM_PORT_SELECTED << ":" << e.what();
         emit signal_DebugText(PORT_OPEN_FAILED_TEXT + QString::fromUtf8(e.what()));
         emit signal_FailToAction();
         return;
