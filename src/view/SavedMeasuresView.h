@@ -1,7 +1,10 @@
 #pragma once
 // The Saved measures page: flash dump to a text file, flash erase.
 
+#include "viewModel/SavedMeasuresViewModel.h"
+
 #include <QObject>
+#include <QString>
 
 class Model;
 class QWidget;
@@ -15,12 +18,32 @@ public:
     SavedMeasuresView(UiSavedMeasuresZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                       QWidget* dialogParent, QObject* parent = nullptr);
 
-    // After the configuration read of a new connection.
+    static const QString FOLDER_DIALOG_TITLE;
+    static const QString ERASE_QUESTION_TITLE;
+    static const QString ERASE_QUESTION_TEXT;
+    static const QString RECEIVED_SO_FAR_TEXT; // %1: amount received, e.g. "1.2 MB"
+
+    SavedMeasuresViewModel& viewModel() { return viewModel_; }
+
+    // After the configuration read of a new connection: the folder and the
+    // flash occupancy the board gave.
     void setup();
+    // Select location: the folder chooser.
+    void open_file_dialog();
+    // What the chooser gave; an empty text (cancelled) changes nothing.
+    void applyChosenFolder(const QString& folder);
+    // Erase data: asks first, since the flash holds the only copy.
+    void eraseData();
+    void enableWaitingSpinner(bool isEnabled);
 
 private:
+    void wire(UserInteractionDisplay& userInteraction);
+    void enableActions(bool isEnabled);
+    void showReceived(qint64 bytes);
+
     UiSavedMeasuresZone& ui_;
-    UserInteractionDisplay& userInteraction_;
     Model& model_;
     QWidget* dialogParent_;
+    QString readDataText_;
+    SavedMeasuresViewModel viewModel_;
 };

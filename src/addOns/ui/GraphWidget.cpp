@@ -1,5 +1,7 @@
 #include "GraphWidget.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -8,6 +10,34 @@ QPen gridPen() {
     blue.setAlphaF(0.7);
     QPen pen(blue, 0.6, Qt::DashLine);
     return pen;
+}
+
+// As QCPAxis::rescale: a range of one value keeps the axis' current size
+// around that value.
+void fitAxis(QCPAxis* axis, double lower, double upper) {
+    if (QCPRange::validRange(lower, upper)) {
+        axis->setRange(lower, upper);
+        return;
+    }
+    const double centre = (lower + upper) / 2.0;
+    const double half = axis->range().size() / 2.0;
+    axis->setRange(centre - half, centre + half);
+}
+
+std::int64_t pickLower(std::int64_t a, std::int64_t b, const std::vector<double>& ys) {
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return ys[static_cast<size_t>(b)] < ys[static_cast<size_t>(a)] ? b : a;
+}
+
+std::int64_t pickHigher(std::int64_t a, std::int64_t b, const std::vector<double>& ys) {
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return ys[static_cast<size_t>(b)] > ys[static_cast<size_t>(a)] ? b : a;
 }
 } // namespace
 
@@ -19,6 +49,11 @@ GraphWidget::GraphWidget(QWidget* parent) : QCustomPlot(parent) {
     }
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     legend->setVisible(false);
+    setPlottingHint(QCP::phFastPolylines, true);
+
+    redrawTimer_.setSingleShot(true);
+    redrawTimer_.setInterval(REDRAW_INTERVAL_MS);
+    connect(&redrawTimer_, &QTimer::timeout, this, &GraphWidget::redrawNow);
 }
 
 void GraphWidget::updatePlot(double x, double y, const QString& legendLabel, const QString& yLabel) {
@@ -27,17 +62,39 @@ void GraphWidget::updatePlot(double x, double y, const QString& legendLabel, con
         line_->setPen(QPen(Qt::blue, 1.0, Qt::SolidLine));
         line_->setLineStyle(QCPGraph::lsLine);
         line_->setScatterStyle(QCPScatterStyle::ssNone);
+        // The buckets below already reduce the line to what the screen shows.
+        line_->setAdaptiveSampling(false);
         line_->setName(legendLabel);
         yAxis->setLabel(yLabel);
         legend->setVisible(true);
+    } else if (yAxis->label().isEmpty() && !yLabel.isEmpty()) {
+        // A line that began without a value takes the unit of its first value.
+        yAxis->setLabel(yLabel);
     }
-    // Keys must stay ordered: a point without a time becomes a gap at the last one.
-    if (std::isnan(x))
-        x = lastX_;
-    lastX_ = x;
-    line_->addData(x, y);
-    rescaleAxes();
-    replot();
+
+    // Keys stay ordered: a point without a time, or with an earlier one,
+    // goes at the time of the previous point.
+    if (!xs_.empty() && !(x >= xs_.back()))
+        x = xs_.back();
+    else if (std::isnan(x))
+        x = 0.0;
+
+    const auto index = static_cast<std::int64_t>(xs_.size());
+    xs_.push_back(x);
+    ys_.push_back(y);
+    if (!std::isnan(y)) {
+        minValue_ = hasValue_ ? std::min(minValue_, y) : y;
+        maxValue_ = hasValue_ ? std::max(maxValue_, y) : y;
+        hasValue_ = true;
+    }
+    addToBuckets(index, y);
+    if (bucketSize_ == 1)
+        line_->addData(x, y);
+    else
+        drawnLineStale_ = true;
+
+    fitAxes();
+    scheduleRedraw();
 }
 
 void GraphWidget::clearData() {
@@ -45,9 +102,96 @@ void GraphWidget::clearData() {
         removeGraph(line_);
         line_ = nullptr;
     }
+    xs_.clear();
+    ys_.clear();
+    buckets_.clear();
+    bucketSize_ = 1;
+    drawnLineStale_ = false;
+    hasValue_ = false;
+    scheduleRedraw();
+}
+
+void GraphWidget::redrawNow() {
+    redrawTimer_.stop();
+    if (drawnLineStale_)
+        rebuildDrawnLine();
     replot();
 }
 
-int GraphWidget::pointCount() const {
-    return line_ ? line_->dataCount() : 0;
+void GraphWidget::scheduleRedraw() {
+    if (!redrawTimer_.isActive())
+        redrawTimer_.start();
+}
+
+void GraphWidget::addToBuckets(std::int64_t index, double y) {
+    if (buckets_.empty() || buckets_.back().count == bucketSize_) {
+        if (static_cast<int>(buckets_.size()) == MAX_DRAWN_BUCKETS)
+            halveBuckets();
+        if (buckets_.empty() || buckets_.back().count == bucketSize_)
+            buckets_.emplace_back();
+    }
+    Bucket& b = buckets_.back();
+    ++b.count;
+    if (std::isnan(y)) {
+        if (b.gapIndex < 0)
+            b.gapIndex = index;
+        return;
+    }
+    if (b.firstIndex < 0)
+        b.firstIndex = index;
+    b.lastIndex = index;
+    b.minIndex = pickLower(b.minIndex, index, ys_);
+    b.maxIndex = pickHigher(b.maxIndex, index, ys_);
+}
+
+void GraphWidget::halveBuckets() {
+    const size_t pairs = buckets_.size() / 2;
+    for (size_t i = 0; i < pairs; ++i) {
+        const Bucket& a = buckets_[2 * i];
+        const Bucket& b = buckets_[2 * i + 1];
+        Bucket merged;
+        merged.count = a.count + b.count;
+        merged.firstIndex = a.firstIndex >= 0 ? a.firstIndex : b.firstIndex;
+        merged.lastIndex = b.lastIndex >= 0 ? b.lastIndex : a.lastIndex;
+        merged.minIndex = pickLower(a.minIndex, b.minIndex, ys_);
+        merged.maxIndex = pickHigher(a.maxIndex, b.maxIndex, ys_);
+        merged.gapIndex = a.gapIndex >= 0 ? a.gapIndex : b.gapIndex;
+        buckets_[i] = merged;
+    }
+    if (buckets_.size() % 2 == 1) {
+        buckets_[pairs] = buckets_.back();
+        buckets_.resize(pairs + 1);
+    } else {
+        buckets_.resize(pairs);
+    }
+    bucketSize_ *= 2;
+    drawnLineStale_ = true;
+}
+
+void GraphWidget::rebuildDrawnLine() {
+    drawnLineStale_ = false;
+    if (!line_)
+        return;
+    QVector<QCPGraphData> drawn;
+    drawn.reserve(static_cast<int>(buckets_.size()) * 5);
+    for (const Bucket& b : buckets_) {
+        std::array<std::int64_t, 5> picks = {b.firstIndex, b.minIndex, b.maxIndex, b.lastIndex, b.gapIndex};
+        std::sort(picks.begin(), picks.end());
+        std::int64_t previous = -1;
+        for (const std::int64_t i : picks) {
+            if (i < 0 || i == previous)
+                continue;
+            previous = i;
+            drawn.append(QCPGraphData(xs_[static_cast<size_t>(i)], ys_[static_cast<size_t>(i)]));
+        }
+    }
+    line_->data()->set(drawn, true);
+}
+
+void GraphWidget::fitAxes() {
+    if (xs_.empty())
+        return;
+    fitAxis(xAxis, xs_.front(), xs_.back());
+    if (hasValue_)
+        fitAxis(yAxis, minValue_, maxValue_);
 }

@@ -1,0 +1,100 @@
+#include "viewModel/SavedMeasuresViewModel.h"
+
+#include "model/Model.h"
+#include "model/SavedMeasuresModel.h"
+#include "viewModel/FailureGuard.h"
+#include "viewModel/SavedMeasuresThread.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSavedMeasuresPage, "ostrell.savedmeasures.page", QtInfoMsg)
+
+const QString SavedMeasuresViewModel::DATA_SAVED_TEXT = QStringLiteral("Data saved correctly");
+const QString SavedMeasuresViewModel::NO_DATA_TEXT = QStringLiteral("There is no data to save");
+const QString SavedMeasuresViewModel::FLASH_ERASED_TEXT = QStringLiteral("Erased flash correctly");
+
+SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
+    : QObject(parent), model_(model), currentFolder_(defaultFolder()) {
+    // Emitted on the link thread during the dump; queued here.
+    connect(&model_.serial, &SerialCom::signal_dumpProgress, this, [this](qint64 bytes) {
+        if (reading_)
+            emit signal_dumpReceived(bytes);
+    });
+}
+
+SavedMeasuresViewModel::~SavedMeasuresViewModel() {
+    pool_.waitForDone();
+}
+
+QString SavedMeasuresViewModel::defaultFolder() {
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Downloads"));
+}
+
+void SavedMeasuresViewModel::startTask(LinkOperation operation, TaskEnd end) {
+    taskRunning_ = true;
+    emit signal_enableActions(false);
+    resultConnection_ = connect(this, &SavedMeasuresViewModel::signal_threadResult, this, guarded(this, end));
+    SerialCom& serial = model_.serial;
+    auto* task = new SavedMeasuresThread(
+        [&serial, operation](const QVariantList& parameters) { return (serial.*operation)(parameters); }, {},
+        RETRY_COUNT, [this](bool isError, const QVariant& data) { emit signal_threadResult(isError, data); },
+        [this](int failures) { emit signal_threadRetryCounter(failures); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { taskEnded(); }, Qt::QueuedConnection);
+        });
+    pool_.start(task);
+    emit signal_enableWaitingSpinner(true);
+}
+
+void SavedMeasuresViewModel::readDataStart() {
+    if (taskRunning_)
+        return;
+    reading_ = true;
+    startTask(&SerialCom::readFlash, &SavedMeasuresViewModel::readDataEnd);
+}
+
+void SavedMeasuresViewModel::eraseDataStart() {
+    if (taskRunning_)
+        return;
+    startTask(&SerialCom::eraseFlash, &SavedMeasuresViewModel::eraseDataEnd);
+}
+
+void SavedMeasuresViewModel::taskEnded() {
+    // After the result handler, or alone when the task failed.
+    disconnect(resultConnection_);
+    taskRunning_ = false;
+    reading_ = false;
+    emit signal_enableWaitingSpinner(false);
+    emit signal_enableActions(true);
+}
+
+void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
+    disconnect(resultConnection_);
+    reading_ = false;
+    const QByteArray dump = data.toByteArray();
+    qCInfo(lcSavedMeasuresPage) << "Flash dump received:" << dump.size() << "bytes";
+    qCDebug(lcSavedMeasuresPage).noquote() << dump;
+
+    const SavedMeasuresModel::SaveResult saved =
+        SavedMeasuresModel::saveDump(dump, model_.BOARD_NAME, model_.lastDefaultParameters.DevEUI,
+                                     currentFolder_, QDateTime::currentDateTime());
+    if (saved.linesWritten > 0) {
+        qCInfo(lcSavedMeasuresPage).noquote() << "Saved" << saved.linesWritten << "frame(s) to" << saved.path;
+        emit signal_DebugText(DATA_SAVED_TEXT);
+    } else {
+        emit signal_DebugText(NO_DATA_TEXT);
+    }
+    emit signal_enableWaitingSpinner(false);
+}
+
+void SavedMeasuresViewModel::eraseDataEnd(bool, const QVariant&) {
+    disconnect(resultConnection_);
+    // The board's answer is not examined: a board slow to start answering
+    // gives an empty reply though it erases.
+    emit signal_DebugText(FLASH_ERASED_TEXT);
+    emit signal_enableWaitingSpinner(false);
+}

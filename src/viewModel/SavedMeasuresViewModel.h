@@ -1,0 +1,70 @@
+#pragma once
+// The Saved measures page's view model: the flash dump written to a text
+// file, and the flash erase. Both run as worker tasks on the page's own pool;
+// the dump is decoded and written on the GUI thread when it has arrived.
+//
+// One task at a time: Read data and Erase data are disabled until the task
+// has ended, whether it gave a result or failed.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QVariant>
+#include <QVariantList>
+
+class Model;
+class SerialCom;
+struct TaskResult;
+
+class SavedMeasuresViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit SavedMeasuresViewModel(Model& model, QObject* parent = nullptr);
+    ~SavedMeasuresViewModel() override;
+
+    static const QString DATA_SAVED_TEXT;
+    static const QString NO_DATA_TEXT;
+    static const QString FLASH_ERASED_TEXT;
+    // Both tasks run their function once.
+    static constexpr int RETRY_COUNT = 1;
+
+    // The user's Downloads folder.
+    static QString defaultFolder();
+    QString currentFolder() const { return currentFolder_; }
+    void setCurrentFolder(const QString& folder) { currentFolder_ = folder; }
+
+    bool taskRunning() const { return taskRunning_; }
+
+    void readDataStart();
+    // Decodes the dump and writes the file; a malformed frame line or a file
+    // that cannot be written fails to the process-wide handler, leaving no file.
+    void readDataEnd(bool isError, const QVariant& data);
+    void eraseDataStart();
+    void eraseDataEnd(bool isError, const QVariant& data);
+
+signals:
+    void signal_enableWaitingSpinner(bool isEnabled);
+    // The worker task's last result, from its pool thread.
+    void signal_threadResult(bool isError, const QVariant& data);
+    void signal_threadRetryCounter(int failures);
+    void signal_DebugText(const QString& text);
+    // Read data and Erase data usable (no task running) or not.
+    void signal_enableActions(bool isEnabled);
+    // Bytes of the dump received so far, while a dump arrives.
+    void signal_dumpReceived(qint64 bytes);
+
+private:
+    using LinkOperation = TaskResult (SerialCom::*)(const QVariantList&);
+    using TaskEnd = void (SavedMeasuresViewModel::*)(bool, const QVariant&);
+    void startTask(LinkOperation operation, TaskEnd end);
+    void taskEnded();
+
+    Model& model_;
+    QString currentFolder_;
+    bool taskRunning_ = false;
+    bool reading_ = false;
+    QMetaObject::Connection resultConnection_;
+    // Last: on destruction the pool is joined while the rest still exists.
+    QThreadPool pool_;
+};
