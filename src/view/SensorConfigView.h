@@ -25,6 +25,7 @@ public:
 
     static const QString PERIOD_TOOLTIP;
 
+    UiConfigZone& ui() { return ui_; }
     SensorConfigViewModel& viewModel() { return viewModel_; }
     PelornView& pelornView() { return *pelornView_; }
     CarvetView& carvetView() { return *carvetView_; }
