@@ -69,8 +69,9 @@ View::View(ViewModel& viewModel, QWidget* parent)
     viewModel_.closeSerialCom();
     viewModel_.availableDevicesList_Refresh();
 
-    connectionZone_->label_SoftwareRevision->setText(GIT_SOFTWARE_REVISION());
+    // Style first: the label sizes itself for the bold text.
     connectionZone_->label_SoftwareRevision->setStyleSheet(QStringLiteral("font-weight: bold"));
+    connectionZone_->label_SoftwareRevision->setText(GIT_SOFTWARE_REVISION());
     configZone_->pushButton_TemplateExcel->hide();
     configZone_->pushButton_ValiderExcel->hide();
     loadLogo();
