@@ -142,7 +142,10 @@ void CarvetViewModel::saveConversionUnitBackend(const QString& text, int channel
     if (!entry)
         return;
     entry->conversionUnitText = text;
-    if (const auto range = CarvetMapping::rangeOfConversion(text))
+    // A range equal to b as read keeps b's text, so a read sent back
+    // unchanged writes what the board holds.
+    const auto range = CarvetMapping::rangeOfConversion(text);
+    if (range && entry->equation.b.toDouble() != *range)
         entry->equation.b = NumberValue::whole(*range);
 }
 
