@@ -45,6 +45,7 @@ public:
     // Created on the constructing (GUI) thread, so update_label is queued there.
     WorkerSignals* const workerSignals;
     QTextBrowser* const textBrowser_debug;
+    // Read by the worker thread: set it before the worker starts.
     std::chrono::milliseconds minDisplayDuration{1000};
 
 private:

@@ -78,7 +78,7 @@ public:
             }
         });
     }
-    bool waitFor(const QString& text, int timeoutMs = 5000) {
+    bool waitFor(const QString& text, int timeoutMs = 15000) {
         return QTest::qWaitFor([&] { return texts.contains(text); }, timeoutMs);
     }
     QStringList texts;

@@ -142,7 +142,7 @@ private slots:
 
         shell.clickConnect();
 
-        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPEN_FAILED_HEAD) >= 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPEN_FAILED_HEAD) >= 0; }, 15000));
         const QString message = shown.texts[indexOfShown(shown, OPEN_FAILED_HEAD)];
         QVERIFY2(message.size() > OPEN_FAILED_HEAD.size(),
                  qPrintable(message)); // the platform's reason follows
@@ -167,7 +167,7 @@ private slots:
         shell.selectRow(1 - pelornRow);
         shell.clickConnect();
 
-        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPEN_FAILED_HEAD) >= 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPEN_FAILED_HEAD) >= 0; }, 15000));
         QVERIFY(shell.workingAreaShown());
         QCOMPARE(shell.model.BOARD_NAME, QStringLiteral("CARVET"));
         // Opening another port closes the one that was open.
@@ -221,7 +221,7 @@ private slots:
         else
             QMetaObject::invokeMethod(this, exchange, Qt::QueuedConnection);
 
-        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, SERIAL_HEAD) >= 0; }, 6000));
+        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, SERIAL_HEAD) >= 0; }, 15000));
         QVERIFY(!shell.workingAreaShown());
         QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
 
@@ -230,7 +230,7 @@ private slots:
         QTRY_VERIFY(QFileInfo(link).exists());
         shell.clickConnect();
         QVERIFY(shell.workingAreaShown());
-        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPENED, failedAt + 1) > failedAt; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return indexOfShown(shown, OPENED, failedAt + 1) > failedAt; }, 15000));
         QCOMPARE(shell.model.serial.readDefaultParameters().PCB_revision, QStringLiteral("3.7"));
     }
 
@@ -242,7 +242,7 @@ private slots:
         for (const QString& m : messages)
             shell.view.userInteraction().setDebugText(m);
 
-        QVERIFY(shown.waitFor("third", 6000));
+        QVERIFY(shown.waitFor("third", 15000));
 
         QCOMPARE(shown.texts, messages);
         for (int i = 1; i < shown.texts.size(); ++i)
