@@ -52,6 +52,10 @@ QString DataVisualizationViewModel::runningChannelLabel() const {
     return channelItemText(currentReadConfig_.at(indexRunning_)).section(CHANNEL_ITEM_SEPARATOR, 0, 0);
 }
 
+bool DataVisualizationViewModel::measuringLoopActive() const {
+    return launchPending_ || (worker_ && !worker_->hasEnded());
+}
+
 void DataVisualizationViewModel::startStop() {
     graphRunning_ = !graphRunning_;
     if (graphRunning_ && indexSelected_ == DATA_VISUALIZATION_NO_CHANNEL_SELECTED_INDEX) {

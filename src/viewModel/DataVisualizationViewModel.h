@@ -65,6 +65,9 @@ public:
     const GenericParametersList& currentReadConfig() const { return currentReadConfig_; }
     // Legend label of the channel measured: "channel 2".
     QString runningChannelLabel() const;
+    // A measuring loop is still passing (it may be stopped and finishing its
+    // last exchange).
+    bool measuringLoopActive() const;
 
 signals:
     void signal_ClearGraph();
