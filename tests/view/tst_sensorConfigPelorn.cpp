@@ -212,6 +212,15 @@ private slots:
         QCOMPARE(bench.sentRecords(), writeCommands({"1 2 6 0 0 0 6"}));
     }
 
+    void uncheckedInternalTemperatureNotSent() {
+        ConfigBench bench("PELORN", "3.7", {"0 2 5 0 0 4 7", "1 2 6 0 0 0 6"});
+        bench.connectBoard();
+        user::click(bench.pelorn().checkBox_InternalTemperature);
+        QCOMPARE(bench.sentRecords(), writeCommands({"1 2 6 0 0 0 6"}));
+        user::click(bench.pelorn().checkBox_InternalTemperature);
+        QCOMPARE(bench.sentRecords(), writeCommands({"0 2 5 0 0 4 7", "1 2 6 0 0 0 6"}));
+    }
+
     void coefficientFieldsAfterLoad_data() {
         QTest::addColumn<QString>("held");
         QTest::addColumn<QStringList>("shown");
