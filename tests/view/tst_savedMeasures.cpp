@@ -1,0 +1,297 @@
+// The Saved measures page in the main window against a simulated board: the
+// file a flash dump gives (read back from the folder), its messages, failures
+// that leave no file, the buttons and progress while a dump arrives, the
+// folder choice, and Erase data with its confirmation.
+
+#include "ShellFixture.h"
+#include "common/SimulatedBoard.h"
+#include "view/OstrellApplication.h"
+#include "view/SavedMeasuresView.h"
+#include "viewModel/SavedMeasuresViewModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString SAVED = QStringLiteral("Data saved correctly");
+const QString NOTHING_TO_SAVE = QStringLiteral("There is no data to save");
+const QString ERASED = QStringLiteral("Erased flash correctly");
+const QString DEV_EUI = QStringLiteral("0011223344556677");
+const QString SUMBRA_USB = QStringLiteral("239A:800A");
+// 2024-05-01 12:00:00 UTC
+const QString MAY_FIRST = QStringLiteral("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677");
+
+struct BoardKind {
+    QStringList arguments;
+    QString usb;
+};
+BoardKind pelorn() {
+    return {{}, PELORN_USB};
+}
+BoardKind sumbra() {
+    return {{"--kind", "SUMBRA", "--pcb", "5.0"}, SUMBRA_USB};
+}
+
+// A connected board whose dump is made of the given lines; files go to a
+// scratch folder chosen as if through the folder chooser.
+struct SavedMeasuresPage {
+    SimulatedBoard board;
+    std::unique_ptr<Shell> shell;
+    QTemporaryDir folder;
+    QStringList messages; // queued by the page, in order
+
+    explicit SavedMeasuresPage(const BoardKind& kind = pelorn(), const QStringList& extraArguments = {})
+        : board(kind.arguments + extraArguments) {
+        setVirtualPorts({board.virtualPortEntry(kind.usb)});
+        shell = std::make_unique<Shell>();
+        shell->model.serial.setPauseAfterExchange(0);
+        QObject::connect(&vm(), &SavedMeasuresViewModel::signal_DebugText, &vm(),
+                         [this](const QString& text) { messages << text; });
+        shell->clickConnect();
+        view().applyChosenFolder(folder.path());
+    }
+
+    SavedMeasuresView& view() { return shell->view.savedMeasuresView(); }
+    SavedMeasuresViewModel& vm() { return view().viewModel(); }
+    QPushButton* readButton() { return shell->widget<QPushButton>("pushButton_4"); }
+    QPushButton* eraseButton() { return shell->widget<QPushButton>("pushButton_5"); }
+    QTextEdit* locationField() { return shell->widget<QTextEdit>("textEdit"); }
+
+    void setDump(const QStringList& escapedLines) {
+        board.control("dump-clear");
+        for (const QString& line : escapedLines)
+            board.control("dump-line " + line);
+    }
+    // Presses a button and waits until its task has ended.
+    bool runTask(QPushButton* button) {
+        button->click();
+        return QTest::qWaitFor([&] { return !vm().taskRunning(); }, 10000);
+    }
+    QStringList savedFiles() { return QDir(folder.path()).entryList({"*.txt"}, QDir::Files); }
+    QStringList commandsLike(const QString& command) { return board.receivedCommands().filter(command); }
+};
+
+// Answers the next modal question with `answer`, keeping its title and text.
+void answerNextQuestion(QMessageBox::StandardButton answer, QString* asked) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *asked = box->windowTitle() + " | " + box->text();
+        box->button(answer)->click();
+    });
+    poll->start();
+}
+} // namespace
+
+class TstSavedMeasures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setVirtualPorts({}); }
+
+    void readData_data() {
+        QTest::addColumn<bool>("isSumbra");
+        QTest::addColumn<QStringList>("dump"); // escaped for the simulator
+        QTest::addColumn<QStringList>("fileLines");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("title line, then two frames")
+            << false << QStringList{"size, time, payload", "4, 1714564800, 010700FB", "4, 0, 02061000"}
+            << QStringList{MAY_FIRST + ",1,DEGREES_CELSIUS,25.1",
+                           "1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677,2,MILLI_AMP,4.096"}
+            << SAVED;
+        QTest::newRow("no frame line") << false << QStringList{} << QStringList{} << NOTHING_TO_SAVE;
+        QTest::newRow("payload with spaces between bytes")
+            << false << QStringList{"4, 1714564800, 01 07 00 FB"}
+            << QStringList{MAY_FIRST + ",1,DEGREES_CELSIUS,25.1"} << SAVED;
+        QTest::newRow("payload of letters only is a title")
+            << false << QStringList{"2, 1714564800, abcd", "4, 1714564800, 010700fb"}
+            << QStringList{MAY_FIRST + ",1,DEGREES_CELSIUS,25.1"} << SAVED;
+        QTest::newRow("empty payload")
+            << false << QStringList{"0, 1714564800,\\x20"} << QStringList{MAY_FIRST} << SAVED;
+        // The frame's time is kept even though its values are lost.
+        QTest::newRow("cut-short payload keeps its line")
+            << false << QStringList{"5, 1714564800, 010700FB02", "4, 1714564800, 010700FB"}
+            << QStringList{MAY_FIRST, MAY_FIRST + ",1,DEGREES_CELSIUS,25.1"} << SAVED;
+        QTest::newRow("Sumbra frame")
+            << true << QStringList{"20, 1714564800, 00003039 FFFFFF9C 00035B60 0000002A 000DBBA0"}
+            << QStringList{MAY_FIRST + ",0,TiltX(°),1.2345,0,TiltY(°),429496.7196,0,TiltZ(°),90.0,"
+                                       "0,Temperature(°C),22.0,0,Frame number,42.0"}
+            << SAVED;
+        QTest::newRow("Sumbra temperature just below a half")
+            << true << QStringList{"20, 1714564800, 00003039000030390003943600000001000DBBA0"}
+            << QStringList{MAY_FIRST + ",0,TiltX(°),1.2345,0,TiltY(°),1.2345,0,TiltZ(°),90.0,"
+                                       "0,Temperature(°C),23.45,0,Frame number,1.0"}
+            << SAVED;
+    }
+    void readData() {
+        QFETCH(bool, isSumbra);
+        QFETCH(QStringList, dump);
+        QFETCH(QStringList, fileLines);
+        QFETCH(QString, message);
+        SavedMeasuresPage page(isSumbra ? sumbra() : pelorn());
+        page.setDump(dump);
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QCOMPARE(page.messages, QStringList{message});
+        const QStringList files = page.savedFiles();
+        if (fileLines.isEmpty()) {
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(", ")));
+            return;
+        }
+        QCOMPARE(files.size(), 1);
+        static const QRegularExpression name(
+            QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}h\\d{2}m\\d{2}s - 0011223344556677\\.txt$"));
+        QVERIFY2(name.match(files.first()).hasMatch(), qPrintable(files.first()));
+        QFile file(QDir(page.folder.path()).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Windows-1252, where the degree sign is the byte B0, as in Latin-1.
+        QCOMPARE(file.readAll(), (fileLines.join("\r\n") + "\r\n").toLatin1());
+    }
+
+    // The save stops without a file; the failure handler reports it and the
+    // page's buttons come back.
+    void readDataFailure_data() {
+        QTest::addColumn<QString>("dumpLine");
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("timestamp not a number") << "4, 17x4, 010700FB" << false;
+        QTest::newRow("odd number of hex digits") << "4, 1714564800, 010700F" << false;
+        QTest::newRow("payload not hexadecimal") << "4, 1714564800, 0107zz" << false;
+        QTest::newRow("folder cannot hold a file") << "4, 1714564800, 010700FB" << true;
+    }
+    void readDataFailure() {
+        QFETCH(QString, dumpLine);
+        QFETCH(bool, folderIsAFile);
+        SavedMeasuresPage page;
+        page.setDump({"4, 1714564800, 010700FB", dumpLine});
+        const QString notAFolder = QDir(page.folder.path()).filePath("plain-file");
+        if (folderIsAFile) {
+            QFile plain(notAFolder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            page.view().applyChosenFolder(notAFolder);
+        }
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!page.shell->workingAreaShown(), 5000);
+        QVERIFY(page.messages.isEmpty());
+        QVERIFY(page.savedFiles().isEmpty());
+        QCOMPARE(QDir(page.folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 folderIsAFile ? QStringList{"plain-file"} : QStringList{});
+        QVERIFY(page.readButton()->isEnabled());
+        QVERIFY(page.eraseButton()->isEnabled());
+    }
+
+    // While the dump arrives both buttons are disabled and the read button
+    // tells how much came; afterwards both come back as they were.
+    void readData_showsProgressAndDisablesTheButtons() {
+        SavedMeasuresPage page(pelorn(), {"--dump-frames", "20000"});
+        struct Seen {
+            QString text;
+            bool readEnabled, eraseEnabled;
+        };
+        QList<Seen> seen;
+        qint64 lastBytes = 0;
+        QObject::connect(&page.vm(), &SavedMeasuresViewModel::signal_dumpReceived, &page.vm(),
+                         [&](qint64 bytes) {
+                             lastBytes = bytes;
+                             seen.append({page.readButton()->text(), page.readButton()->isEnabled(),
+                                          page.eraseButton()->isEnabled()});
+                         });
+
+        page.readButton()->click();
+        QVERIFY(!page.readButton()->isEnabled());
+        QVERIFY(!page.eraseButton()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 10000));
+
+        QVERIFY(!seen.isEmpty());
+        for (const Seen& s : seen) {
+            QVERIFY2(s.text.startsWith("Received "), qPrintable(s.text));
+            QVERIFY(!s.readEnabled && !s.eraseEnabled);
+        }
+        QCOMPARE(seen.last().text, SavedMeasuresView::RECEIVED_SO_FAR_TEXT.arg(QLocale::c().formattedDataSize(
+                                       lastBytes, 1, QLocale::DataSizeSIFormat)));
+        QVERIFY(lastBytes > 20000 * 20);
+        QCOMPARE(page.messages, QStringList{SAVED});
+        QCOMPARE(page.readButton()->text(), QStringLiteral("Read data"));
+        QVERIFY(page.readButton()->isEnabled());
+        QVERIFY(page.eraseButton()->isEnabled());
+        // One "read flash" for the one press.
+        QCOMPARE(page.commandsLike("read flash").size(), 1);
+    }
+
+    void eraseData_asksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("erased");
+        QTest::newRow("confirmed") << int(QMessageBox::Yes) << true;
+        QTest::newRow("declined") << int(QMessageBox::No) << false;
+    }
+    void eraseData_asksFirst() {
+        QFETCH(int, answer);
+        QFETCH(bool, erased);
+        SavedMeasuresPage page;
+        QString asked;
+        answerNextQuestion(QMessageBox::StandardButton(answer), &asked);
+
+        page.eraseButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 5000));
+
+        QVERIFY2(asked.startsWith("Erase data | "), qPrintable(asked));
+        QCOMPARE(page.commandsLike("erase flash").size(), erased ? 1 : 0);
+        QCOMPARE(page.messages, erased ? QStringList{ERASED} : QStringList{});
+        QVERIFY(page.eraseButton()->isEnabled());
+        QVERIFY(page.readButton()->isEnabled());
+    }
+
+    void setup_showsFolderAndUsedMemory() {
+        SimulatedBoard board({"--dump-frames", "5000"});
+        setVirtualPorts({board.virtualPortEntry(PELORN_USB)});
+        Shell shell;
+        shell.model.serial.setPauseAfterExchange(0);
+
+        shell.clickConnect();
+
+        QCOMPARE(shell.widget<QLabel>("label_27")->text(), QStringLiteral("5 %"));
+        QCOMPARE(shell.widget<QTextEdit>("textEdit")->toPlainText(),
+                 QDir::toNativeSeparators(QDir::homePath() + "/Downloads"));
+        QCOMPARE(shell.view.savedMeasuresView().viewModel().currentFolder(), QDir::homePath() + "/Downloads");
+    }
+
+    void folderChooserCancelled_keepsTheFolder() {
+        SavedMeasuresPage page;
+        const QString chosen = page.vm().currentFolder();
+        QCOMPARE(chosen, page.folder.path());
+
+        page.view().applyChosenFolder(QString());
+
+        QCOMPARE(page.vm().currentFolder(), chosen);
+        QCOMPARE(page.locationField()->toPlainText(), QDir::toNativeSeparators(chosen));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OstrellApplication app(argc, argv);
+    registerBoardRecordTypes();
+    TstSavedMeasures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_savedMeasures.moc"
