@@ -197,6 +197,22 @@ private slots:
         QVERIFY(page.eraseButton()->isEnabled());
     }
 
+    // The task itself fails (the board hangs up during the dump): no result,
+    // the handler reports it, and the buttons come back all the same.
+    void boardGoneDuringDump_buttonsComeBack() {
+        SavedMeasuresPage page;
+        page.board.control("fault hangup match=read flash");
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!page.shell->workingAreaShown(), 5000);
+        QVERIFY(page.messages.isEmpty());
+        QVERIFY(page.savedFiles().isEmpty());
+        QVERIFY(page.readButton()->isEnabled());
+        QVERIFY(page.eraseButton()->isEnabled());
+        QCOMPARE(page.readButton()->text(), QStringLiteral("Read data"));
+    }
+
     // While the dump arrives both buttons are disabled and the read button
     // tells how much came; afterwards both come back as they were.
     void readData_showsProgressAndDisablesTheButtons() {
