@@ -3,6 +3,7 @@
 // peak memory of the save relative to the dump text (peak_mem_ratio: dump
 // text plus peak resident growth during the save, over the dump text).
 
+#include "common/ProcessMemory.h"
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
 
@@ -39,23 +40,6 @@ const QByteArray& dumpText() {
     return text;
 }
 
-long statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Sets the peak resident size back to the current one (Linux).
-bool resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
 void BM_DumpToFile(benchmark::State& state) {
     const QByteArray& dump = dumpText();
     QTemporaryDir dir;
@@ -68,7 +52,7 @@ void BM_DumpToFile(benchmark::State& state) {
     bool peakWasReset = true;
 
     for (auto _ : state) {
-        peakWasReset = resetPeak() && peakWasReset;
+        peakWasReset = resetPeakResident() && peakWasReset;
         const long before = statusKiB("VmRSS");
         const auto result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN,
                                                          QStringLiteral("0011223344556677"), dir.path(), now);

@@ -2,6 +2,7 @@
 //  - exchange overhead: a "read debug" round trip minus the board's 0.1 s pause;
 //  - CPU time spent while an exchange waits 2 s for a silent board;
 //  - a fast-mode dump reply of 10 and 20 MB: time and peak memory.
+#include "common/ProcessMemory.h"
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
 #include "model/SerialComModel.h"
@@ -11,25 +12,9 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <fstream>
 #include <malloc.h>
 
 namespace {
-
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-
-void resetPeakRss() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 double processCpuSeconds() {
     timespec ts{};
@@ -52,6 +37,19 @@ void BM_ExchangeOverhead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExchangeOverhead)->UseManualTime()->Iterations(30)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+// The same round trip with the pause set to zero: what the link itself costs.
+void BM_ExchangeWithoutPause(benchmark::State& state) {
+    SimulatedBoard board({"--quiet"});
+    SerialCom serial;
+    serial.openPort(board.path(), BAUD_RATE);
+    serial.setPauseAfterExchange(0);
+    for (auto _ : state) {
+        if (serial.sendAndWaitForAnswer("read debug").code != 0)
+            state.SkipWithError("board did not answer");
+    }
+}
+BENCHMARK(BM_ExchangeWithoutPause)->Iterations(200)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 void BM_SilentBoardCpu(benchmark::State& state) {
     SimulatedBoard board({"--quiet"});
@@ -82,13 +80,13 @@ void BM_FastDumpReply(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         serial.sendAndWaitForAnswer("read flash", 10, true); // the board prepares its dump
-        resetPeakRss();
-        const long rssBefore = statusKb("VmRSS");
+        resetPeakResident();
+        const long rssBefore = statusKiB("VmRSS");
         state.ResumeTiming();
         const ExchangeResult r = serial.sendAndWaitForAnswer("", 10, true);
         state.PauseTiming();
         bytes = r.text.size();
-        peakRatio = static_cast<double>(statusKb("VmHWM") - rssBefore) * 1024.0 / static_cast<double>(bytes);
+        peakRatio = static_cast<double>(statusKiB("VmHWM") - rssBefore) * 1024.0 / static_cast<double>(bytes);
         state.ResumeTiming();
     }
     state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;

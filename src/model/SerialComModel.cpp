@@ -28,6 +28,8 @@ constexpr int kPauseAfterExchangeMs = 100;
 constexpr int kDumpBaudRate = 1000000;
 constexpr int kWriteTimeOutMs = 5000;
 constexpr qint64 kProgressIntervalMs = 200;
+constexpr qint64 kFinePauseNs = 2000000;
+constexpr qint64 kFinePauseStepNs = 100000;
 } // namespace
 
 // Lives on the link thread and owns the port; only ever called there.
@@ -145,7 +147,7 @@ public:
 
         if (fast) {
             result.code = errorCodeReturnMessagesEnum::ERROR_UNKNOW_CMD;
-            QThread::msleep(static_cast<unsigned long>(pauseMs));
+            pauseAfterExchange();
             return result;
         }
         if (!complete) {
@@ -161,11 +163,27 @@ public:
         result.code = BoardReply::parseResultCode(
             std::string_view(text.constData() + codeStart, static_cast<size_t>(codeEnd - codeStart)));
         text.truncate(markerPos);
-        QThread::msleep(static_cast<unsigned long>(pauseMs));
+        pauseAfterExchange();
         return result;
     }
 
 private:
+    // The board needs this gap between two commands. A long sleep on a
+    // virtual machine wakes up to a millisecond late, so the last stretch is
+    // waited out in short steps.
+    void pauseAfterExchange() const {
+        if (pauseMs <= 0)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 pauseNs = static_cast<qint64>(pauseMs) * 1000000;
+        const qint64 coarseNs = pauseNs - kFinePauseNs;
+        if (coarseNs > 0)
+            QThread::usleep(static_cast<unsigned long>(coarseNs / 1000));
+        for (qint64 left = pauseNs - timer.nsecsElapsed(); left > 0; left = pauseNs - timer.nsecsElapsed())
+            QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left, kFinePauseStepNs) / 1000));
+    }
+
     std::string errorText() const { return port_ ? port_->errorString().toStdString() : std::string("no port"); }
 
     [[noreturn]] void failRead(const std::string& why) {
