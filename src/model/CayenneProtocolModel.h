@@ -17,38 +17,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcCayenne)
 
-// Same names and codes as measurementUnitEnum: the type byte of an item.
-namespace measureUnit {
-enum : int {
-    UNKNOWN = 0,
-    NO_UNIT = 1,
-    WATCHDOG_UNIT = 2,
-    ERROR_CODE_UNIT = 3,
-    MILLI_OHM = 4,
-    MILLI_VOLT = 5,
-    MILLI_AMP = 6,
-    DEGREES_CELSIUS = 7,
-    DEGREES = 8,
-    MILLI_METER = 9,
-    RELATIVE_HUMIDITY = 10,
-    KILO_PASCALE = 11,
-    PERCENT = 12,
-    HARD_FAULT = 13,
-    FRAME_NUMBER = 14,
-    DOWNLINK_STATUS = 15,
-    MICRO_AMP_HOUR = 16,
-    RADIAN = 17,
-    DEGREES_X = 18,
-    DEGREES_Y = 19,
-    DEGREES_Z = 20,
-    METER = 21,
-    HERTZ = 22,
-    MILLI_VOLT_0_01 = 23,
-    VOLUMETRIC_WATER_CONTENT = 24,
-    MILLI_SIEMENS_PER_CM = 25,
-    PERMITIVITY = 32,
-};
-}
+// The type byte of an item is one of our unit codes.
+namespace measureUnit = measurementUnitEnum;
 
 namespace unitSignIndex {
 enum : int {
