@@ -15,13 +15,15 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QTextStream>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-enum Exit { OK = 0, BOARD_CODE = 1, USAGE = 2, FAILURE = 3 };
+enum Exit { OK = 0, BOARD_CODE = 1, USAGE = 2, FAILURE = 3, INTERRUPTED = 130 };
 
 const char kUsage[] =
     "usage: ostrell-cli <command> [options]\n"
@@ -301,6 +303,33 @@ void reportSave(const SavedMeasuresModel::SaveResult& result) {
         writeOut((result.path + QLatin1Char('\n')).toUtf8());
 }
 
+// The link whose dump Ctrl-C cancels. Cancelling only sets an atomic flag,
+// which is safe from a signal handler.
+std::atomic<SerialCom*> interruptibleLink{nullptr};
+
+extern "C" void cancelDumpOnInterrupt(int) {
+    if (SerialCom* serial = interruptibleLink.load())
+        serial->cancelLongJob();
+}
+
+// Ctrl-C cancels the dump while this lives; the default action comes back after.
+class InterruptCancelsDump {
+public:
+    explicit InterruptCancelsDump(SerialCom& serial) {
+        interruptibleLink.store(&serial);
+        previous_ = std::signal(SIGINT, cancelDumpOnInterrupt);
+    }
+    ~InterruptCancelsDump() {
+        std::signal(SIGINT, previous_);
+        interruptibleLink.store(nullptr);
+    }
+    InterruptCancelsDump(const InterruptCancelsDump&) = delete;
+    InterruptCancelsDump& operator=(const InterruptCancelsDump&) = delete;
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
 int cmdDump(const Arguments& a) {
     const QString port = a.required(QStringLiteral("port"));
     const QString folder = a.required(QStringLiteral("out"));
@@ -322,7 +351,15 @@ int cmdDump(const Arguments& a) {
     QObject::connect(&serial, &SerialCom::signal_dumpProgress, [](qint64 bytes) {
         std::fprintf(stderr, "received %lld bytes\n", static_cast<long long>(bytes));
     });
-    const QByteArray dump = serial.readFlash({}).data.toByteArray();
+    QByteArray dump;
+    try {
+        const LinkHold hold = serial.tryHold(QStringLiteral("reading the flash"));
+        const InterruptCancelsDump interrupt(serial);
+        dump = hold.run([&] { return serial.readFlash({}); }).data.toByteArray();
+    } catch (const OperationCancelledError&) {
+        std::fputs("ostrell-cli: dump cancelled: nothing written, the flash is untouched\n", stderr);
+        return INTERRUPTED;
+    }
     reportSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()));
     return OK;
 }

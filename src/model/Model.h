@@ -14,8 +14,14 @@ public:
     Model& operator=(const Model&) = delete;
 
     SerialCom serial;
+    // The device list's selection: what Connect opens next.
     QString BOARD_NAME;
     QString COM_PORT_SELECTED;
+    // The board of the last successful Connect, kept until the next one:
+    // what every page acts on, whatever the list shows meanwhile. Empty
+    // after a Connect that failed (the previous port is closed by then).
+    QString CONNECTED_BOARD_NAME;
+    QString CONNECTED_PORT;
     DefaultParameters lastDefaultParameters;
     SendingParameters lastSendingParameters;
 };

@@ -7,7 +7,9 @@
 #include "model/SerialErrors.h"
 #include "model/Utf8Validator.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QSerialPort>
 #include <QThread>
@@ -30,11 +32,27 @@ constexpr int kWriteTimeOutMs = 5000;
 constexpr qint64 kProgressIntervalMs = 200;
 constexpr qint64 kFinePauseNs = 2000000;
 constexpr qint64 kFinePauseStepNs = 100000;
+// How soon a cancelled job notices.
+constexpr int kCancelPollMs = 50;
+
+const QString BUSY_TEXT = QStringLiteral("Board busy: %1");
+const QString BUSY_PROGRESS_TEXT = QStringLiteral("Board busy: %1 (%2 received)");
+
+// The hold whose run() is on this thread's stack, if any.
+thread_local const SerialCom* tlsHolder = nullptr;
+
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 } // namespace
 
 // Lives on the link thread and owns the port; only ever called there.
 class SerialLinkWorker : public QObject {
 public:
+    SerialLinkWorker(std::atomic<bool>& openFlag, std::atomic<int>& rateFlag, const std::atomic<bool>& cancel)
+        : openFlag_(openFlag), rateFlag_(rateFlag), cancel_(cancel) {}
+
     int pauseMs = kPauseAfterExchangeMs;
 
     bool isOpen() const { return port_ && port_->isOpen(); }
@@ -56,22 +74,27 @@ public:
         port_->setDataTerminalReady(true);
         port_->setRequestToSend(true);
         port_->clear(QSerialPort::AllDirections);
+        publishState();
     }
 
     void close() {
         if (port_ && port_->isOpen())
             port_->close();
+        publishState();
     }
 
     void setBaudRate(int rate) {
         if (!isOpen() || !port_->setBaudRate(rate))
             throw SerialPortError("Cannot change the baud rate: " + errorText());
+        publishState();
     }
 
     using Progress = std::function<void(qint64)>;
 
+    // A cancellable exchange waits in short slices and gives up with
+    // OperationCancelledError once a cancel is asked for.
     ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast,
-                            const Progress& progress = {}) {
+                            const Progress& progress = {}, bool cancellable = false) {
         if (!isOpen())
             throw PortNotOpenError();
 
@@ -96,10 +119,14 @@ public:
         sinceProgress.start();
 
         while (true) {
+            if (cancellable && cancel_.load())
+                throw OperationCancelledError("Cancelled");
             const qint64 remainingMs = static_cast<qint64>(timeOut * 1000.0) - sinceActivity.elapsed();
             if (remainingMs < 0)
                 break;
-            if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(static_cast<int>(remainingMs) + 1)) {
+            const int waitMs = cancellable ? static_cast<int>(std::min<qint64>(remainingMs + 1, kCancelPollMs))
+                                           : static_cast<int>(remainingMs) + 1;
+            if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(waitMs)) {
                 if (port_->error() == QSerialPort::TimeoutError || port_->error() == QSerialPort::NoError) {
                     port_->clearError();
                     continue;
@@ -120,7 +147,7 @@ public:
                 failRead(errorText());
             text.resize(oldSize + static_cast<int>(got));
             if (!utf8.feed(text.constData() + oldSize, static_cast<size_t>(got)))
-                failRead("The reply is not valid UTF-8");
+                failDecode();
             if (progress && sinceProgress.elapsed() >= kProgressIntervalMs) {
                 progress(text.size());
                 sinceProgress.restart();
@@ -144,6 +171,10 @@ public:
                 }
             }
         }
+
+        // A reply may not stop inside a character.
+        if (!utf8.complete())
+            failDecode();
 
         if (fast) {
             result.code = errorCodeReturnMessagesEnum::ERROR_UNKNOW_CMD;
@@ -191,6 +222,16 @@ private:
         throw SerialPortError(why);
     }
 
+    [[noreturn]] void failDecode() {
+        qCWarning(lcSerial) << "Erreur de lecture du port série";
+        throw ReplyDecodeError("The reply is not valid UTF-8");
+    }
+
+    void publishState() {
+        openFlag_.store(isOpen());
+        rateFlag_.store(baudRate());
+    }
+
     void writeAll(const QByteArray& bytes) {
         if (port_->write(bytes) != bytes.size())
             throw SerialPortError("Write failed: " + errorText());
@@ -201,9 +242,31 @@ private:
     }
 
     std::unique_ptr<QSerialPort> port_;
+    std::atomic<bool>& openFlag_;
+    std::atomic<int>& rateFlag_;
+    const std::atomic<bool>& cancel_;
 };
 
-SerialCom::SerialCom(QObject* parent) : QObject(parent), linkThread_(new QThread), worker_(new SerialLinkWorker) {
+LinkHold& LinkHold::operator=(LinkHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        serial_ = std::exchange(other.serial_, nullptr);
+    }
+    return *this;
+}
+
+void LinkHold::release() {
+    if (serial_)
+        std::exchange(serial_, nullptr)->releaseHold();
+}
+
+LinkHold::Scope::Scope(const SerialCom* serial) : previous(tlsHolder) { tlsHolder = serial; }
+
+LinkHold::Scope::~Scope() { tlsHolder = previous; }
+
+SerialCom::SerialCom(QObject* parent)
+    : QObject(parent), linkThread_(new QThread),
+      worker_(new SerialLinkWorker(open_, baudRate_, cancelRequested_)) {
     linkThread_->setObjectName(QStringLiteral("serial-link"));
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -225,11 +288,61 @@ SerialCom::~SerialCom() {
     delete linkThread_;
 }
 
+LinkHold SerialCom::tryHold(const QString& jobName) {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        if (held_.load())
+            return LinkHold();
+        held_.store(true);
+        heldJob_ = jobName;
+        heldProgress_.store(-1);
+        cancelRequested_.store(false);
+    }
+    qCInfo(lcSerial).noquote() << "Link held:" << jobName;
+    emit signal_busyChanged(jobName);
+    return LinkHold(this);
+}
+
+void SerialCom::releaseHold() {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        held_.store(false);
+        heldJob_.clear();
+        cancelRequested_.store(false);
+    }
+    qCInfo(lcSerial) << "Link free";
+    emit signal_busyChanged(QString());
+}
+
+QString SerialCom::busyJob() const {
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    return heldJob_;
+}
+
+QString SerialCom::busyText() const {
+    const QString job = busyJob();
+    if (job.isEmpty())
+        return QString();
+    const qint64 progress = heldProgress_.load();
+    if (progress < 0)
+        return BUSY_TEXT.arg(job);
+    return BUSY_PROGRESS_TEXT.arg(job, QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
+}
+
+void SerialCom::refuseIfBusy() const {
+    if (held_.load() && tlsHolder != this && onGuiThread()) {
+        const QString text = busyText();
+        if (!text.isEmpty())
+            throw LinkBusyError(text.toStdString());
+    }
+}
+
 void SerialCom::runOnLink(const std::function<void()>& job) const {
     if (QThread::currentThread() == linkThread_) {
         job();
         return;
     }
+    refuseIfBusy();
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
         worker_,
@@ -261,18 +374,6 @@ void SerialCom::openPort(const QString& port, int baudRate) {
 
 void SerialCom::ClosePort() {
     runOnLink([&] { worker_->close(); });
-}
-
-bool SerialCom::isOpen() const {
-    bool open = false;
-    runOnLink([&] { open = worker_->isOpen(); });
-    return open;
-}
-
-int SerialCom::baudRate() const {
-    int rate = 0;
-    runOnLink([&] { rate = worker_->baudRate(); });
-    return rate;
 }
 
 ExchangeResult SerialCom::sendAndWaitForAnswer(const QByteArray& msgToSend, double maxDuration,
@@ -373,13 +474,24 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
         return TaskResult{false, QByteArray()};
     qCInfo(lcSerial) << "Reading external flash";
     QByteArray dump;
+    const auto progress = [this](qint64 bytes) {
+        heldProgress_.store(bytes);
+        emit signal_dumpProgress(bytes);
+    };
     // One job: no other exchange may slip in between the three.
     runOnLink([&] {
         worker_->exchange("read flash", 1, true);
         const int previousRate = worker_->baudRate();
         worker_->setBaudRate(kDumpBaudRate);
         try {
-            dump = worker_->exchange("", 10, true, [this](qint64 bytes) { emit signal_dumpProgress(bytes); }).text;
+            dump = worker_->exchange("", 10, true, progress, true).text;
+        } catch (const OperationCancelledError&) {
+            // The board is told the dump is over, as at its normal end, so
+            // the link serves the next command at once.
+            qCInfo(lcSerial) << "Flash dump cancelled";
+            worker_->setBaudRate(previousRate);
+            worker_->exchange("", 1, true);
+            throw;
         } catch (...) {
             try {
                 worker_->setBaudRate(previousRate);

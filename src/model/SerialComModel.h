@@ -6,6 +6,13 @@
 // while the caller blocks. Jobs run one at a time, so exchanges from the GUI
 // thread and from workers never interleave. A failure inside a job is carried
 // back and rethrown in the caller's thread.
+//
+// A long job (the flash dump, the wireless checks, a firmware upload) takes a
+// LinkHold first: the link then has one visible owner, published with
+// signal_busyChanged. While it is held, a port operation asked for on the
+// GUI thread by anyone but the holder is refused at once with LinkBusyError
+// instead of freezing the window behind the job; other threads simply wait
+// their turn. A held job can be cancelled.
 
 #include "config/BoardSendingProtocol.h"
 
@@ -15,8 +22,11 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 class QThread;
 class SerialLinkWorker;
@@ -40,6 +50,40 @@ struct TaskResult {
     QVariant data;
 };
 
+class SerialCom;
+
+// The claim of one long job on the link, released when destroyed. Link
+// operations made inside run() are the holder's.
+class LinkHold {
+public:
+    LinkHold() = default;
+    LinkHold(LinkHold&& other) noexcept : serial_(std::exchange(other.serial_, nullptr)) {}
+    LinkHold& operator=(LinkHold&& other) noexcept;
+    LinkHold(const LinkHold&) = delete;
+    LinkHold& operator=(const LinkHold&) = delete;
+    ~LinkHold() { release(); }
+
+    explicit operator bool() const { return serial_ != nullptr; }
+    void release();
+
+    template <class F> decltype(auto) run(F&& f) const {
+        Scope scope(serial_);
+        return std::forward<F>(f)();
+    }
+
+private:
+    friend class SerialCom;
+    explicit LinkHold(SerialCom* serial) : serial_(serial) {}
+
+    struct Scope {
+        explicit Scope(const SerialCom* serial);
+        ~Scope();
+        const SerialCom* previous;
+    };
+
+    SerialCom* serial_ = nullptr;
+};
+
 class SerialCom : public QObject {
     Q_OBJECT
 public:
@@ -51,9 +95,20 @@ public:
 
     void openPort(const QString& port, int baudRate);
     void ClosePort();
-    bool isOpen() const;
+    bool isOpen() const { return open_.load(); }
     // Current line speed of the open port, 0 when none is open.
-    int baudRate() const;
+    int baudRate() const { return baudRate_.load(); }
+
+    // Claims the link for a long job named for the user ("reading the
+    // flash"); an empty hold when another job holds it.
+    LinkHold tryHold(const QString& jobName);
+    // The job holding the link, empty when none does.
+    QString busyJob() const;
+    // "Board busy: reading the flash (1.2 MB received)", or empty.
+    QString busyText() const;
+    // Asks the held job to stop soon. Only sets a flag, so it may be called
+    // from a signal handler.
+    void cancelLongJob() { cancelRequested_.store(true); }
 
     // Boards need 0.1 s between two commands; only soak tests against the
     // simulated board shorten it.
@@ -73,6 +128,8 @@ public:
     QList<DoMeasureType> doOneMeasure(const QVariantList& parameters, int* resultCode = nullptr);
     TaskResult checkWirelessConnectionInit(const QVariantList& parameters);
     TaskResult checkWirelessConnectionSend(const QVariantList& parameters);
+    // Throws OperationCancelledError when cancelled; the baud rate is back
+    // and the board told the dump is over by then.
     TaskResult readFlash(const QVariantList& parameters);
     TaskResult eraseFlash(const QVariantList& parameters);
 
@@ -80,12 +137,25 @@ signals:
     // Bytes of the flash dump received so far, a few times a second while a
     // dump arrives (a full flash takes minutes). Emitted from the link thread.
     void signal_dumpProgress(qint64 bytesReceived);
+    // The job that now holds the link, or an empty name when it is free
+    // again. Emitted from the thread that took or released the hold.
+    void signal_busyChanged(const QString& jobName);
 
 private:
+    friend class LinkHold;
+    void releaseHold();
+    void refuseIfBusy() const;
     void runOnLink(const std::function<void()>& job) const;
 
     QThread* linkThread_;
     SerialLinkWorker* worker_;
+    std::atomic<bool> open_{false};
+    std::atomic<int> baudRate_{0};
+    std::atomic<bool> held_{false};
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<qint64> heldProgress_{-1};
+    mutable std::mutex holdMutex_;
+    QString heldJob_;
 };
 
 Q_DECLARE_METATYPE(PortEntry)

@@ -9,6 +9,12 @@ const char* failureKindName(const std::exception& e) {
         return "SerialPortError";
     if (dynamic_cast<const ProtocolError*>(&e))
         return "ProtocolError";
+    if (dynamic_cast<const ReplyDecodeError*>(&e))
+        return "UnicodeDecodeError";
+    if (dynamic_cast<const LinkBusyError*>(&e))
+        return "LinkBusyError";
+    if (dynamic_cast<const OperationCancelledError*>(&e))
+        return "OperationCancelledError";
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return "MemoryError";
     if (dynamic_cast<const std::out_of_range*>(&e))

@@ -22,5 +22,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Reply bytes that are not UTF-8 (or stop inside a character): the decode
+// failure itself, not a fault of the port.
+class ReplyDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A board action refused at once because a long job (a flash dump, a
+// wireless check, a firmware upload) holds the link. what() is the message
+// shown to the user.
+class LinkBusyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A long job stopped on the user's request.
+class OperationCancelledError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Short kind name used in failure messages.
 const char* failureKindName(const std::exception& e);

@@ -32,6 +32,9 @@ public:
     void startStopGraph(const GraphWidgetType& measure);
     void enableWaitingSpinner(bool isEnable);
 
+    // Stops a running graph (a Connect to another board comes next).
+    void stopGraph() { viewModel_.stopGraph(); }
+
     // Window close: if a measuring loop was ever started, stops it and waits
     // (at most timeoutMs) for the exchange it is in to end.
     void stopMeasuringLoop(int timeoutMs);

@@ -10,37 +10,36 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 
 const QString SavedMeasuresView::FOLDER_DIALOG_TITLE = QStringLiteral("Select a folder");
-const QString SavedMeasuresView::ERASE_QUESTION_TITLE = QStringLiteral("Erase data");
-const QString SavedMeasuresView::ERASE_QUESTION_TEXT =
-    QStringLiteral("Erase every measurement stored in the board's flash? The flash holds the only copy: "
-                   "read the data first if you need it.");
-const QString SavedMeasuresView::RECEIVED_SO_FAR_TEXT = QStringLiteral("Received %1");
+const QString SavedMeasuresView::CANCEL_TEXT = QStringLiteral("Cancel");
+const QString SavedMeasuresView::CANCEL_PROGRESS_TEXT = QStringLiteral("Cancel (%1 received)");
 
 SavedMeasuresView::SavedMeasuresView(UiSavedMeasuresZone& ui, UserInteractionDisplay& userInteraction,
                                      Model& model, QWidget* dialogParent, QObject* parent)
-    : QObject(parent), ui_(ui), model_(model), dialogParent_(dialogParent),
-      readDataText_(ui.pushButton_ReadData->text()), viewModel_(model) {
+    : QObject(parent), ui_(ui), model_(model), dialogParent_(dialogParent), viewModel_(model) {
+    ui_.pushButton_CancelRead->hide();
     wire(userInteraction);
 }
 
 void SavedMeasuresView::wire(UserInteractionDisplay& userInteraction) {
     SavedMeasuresViewModel* vm = &viewModel_;
     connect(ui_.pushButton_ReadData, &QPushButton::clicked, vm, guarded([vm] { vm->readDataStart(); }));
-    connect(ui_.pushButton_EraseData, &QPushButton::clicked, this, guarded([this] { eraseData(); }));
+    connect(ui_.pushButton_EraseData, &QPushButton::clicked, vm, guarded([vm] { vm->eraseDataStart(); }));
+    connect(ui_.pushButton_CancelRead, &QPushButton::clicked, vm, [vm] { vm->cancelRead(); });
     connect(ui_.pushButton_SelectLocation, &QPushButton::clicked, this,
             guarded([this] { open_file_dialog(); }));
 
     connect(vm, &SavedMeasuresViewModel::signal_enableWaitingSpinner, this,
             &SavedMeasuresView::enableWaitingSpinner);
-    connect(vm, &SavedMeasuresViewModel::signal_enableActions, this, &SavedMeasuresView::enableActions);
+    connect(vm, &SavedMeasuresViewModel::signal_readRunning, this, &SavedMeasuresView::showReadRunning);
     connect(vm, &SavedMeasuresViewModel::signal_dumpReceived, this, &SavedMeasuresView::showReceived);
     connect(vm, &SavedMeasuresViewModel::signal_DebugText, &userInteraction,
             &UserInteractionDisplay::setDebugText);
+    connect(vm, &SavedMeasuresViewModel::signal_FailToAction, &userInteraction,
+            &UserInteractionDisplay::failToAction);
 }
 
 void SavedMeasuresView::setup() {
@@ -60,15 +59,6 @@ void SavedMeasuresView::applyChosenFolder(const QString& folder) {
     ui_.textEdit_SavedFileLocation->setPlainText(QDir::toNativeSeparators(folder));
 }
 
-void SavedMeasuresView::eraseData() {
-    QMessageBox question(QMessageBox::Question, ERASE_QUESTION_TITLE, ERASE_QUESTION_TEXT,
-                         QMessageBox::Yes | QMessageBox::No, dialogParent_);
-    question.setObjectName(QStringLiteral("messageBox_ConfirmErase"));
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() == QMessageBox::Yes)
-        viewModel_.eraseDataStart();
-}
-
 void SavedMeasuresView::enableWaitingSpinner(bool isEnabled) {
     if (isEnabled)
         ui_.widget_Spinner->start();
@@ -76,16 +66,13 @@ void SavedMeasuresView::enableWaitingSpinner(bool isEnabled) {
         ui_.widget_Spinner->stop();
 }
 
-void SavedMeasuresView::enableActions(bool isEnabled) {
-    ui_.pushButton_ReadData->setEnabled(isEnabled);
-    ui_.pushButton_EraseData->setEnabled(isEnabled);
-    if (isEnabled)
-        ui_.pushButton_ReadData->setText(readDataText_);
+void SavedMeasuresView::showReadRunning(bool isRunning) {
+    ui_.pushButton_CancelRead->setText(CANCEL_TEXT);
+    ui_.pushButton_CancelRead->setVisible(isRunning);
 }
 
 void SavedMeasuresView::showReceived(qint64 bytes) {
-    // The button is disabled while the dump arrives; its text tells how far
-    // it has come (a full flash takes minutes).
-    ui_.pushButton_ReadData->setText(
-        RECEIVED_SO_FAR_TEXT.arg(QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+    // A full flash takes minutes: Cancel tells how far the dump has come.
+    ui_.pushButton_CancelRead->setText(
+        CANCEL_PROGRESS_TEXT.arg(QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
 }

@@ -19,9 +19,8 @@ public:
                       QWidget* dialogParent, QObject* parent = nullptr);
 
     static const QString FOLDER_DIALOG_TITLE;
-    static const QString ERASE_QUESTION_TITLE;
-    static const QString ERASE_QUESTION_TEXT;
-    static const QString RECEIVED_SO_FAR_TEXT; // %1: amount received, e.g. "1.2 MB"
+    static const QString CANCEL_TEXT;
+    static const QString CANCEL_PROGRESS_TEXT; // %1: amount received, e.g. "1.2 MB"
 
     SavedMeasuresViewModel& viewModel() { return viewModel_; }
 
@@ -32,18 +31,15 @@ public:
     void open_file_dialog();
     // What the chooser gave; an empty text (cancelled) changes nothing.
     void applyChosenFolder(const QString& folder);
-    // Erase data: asks first, since the flash holds the only copy.
-    void eraseData();
     void enableWaitingSpinner(bool isEnabled);
 
 private:
     void wire(UserInteractionDisplay& userInteraction);
-    void enableActions(bool isEnabled);
+    void showReadRunning(bool isRunning);
     void showReceived(qint64 bytes);
 
     UiSavedMeasuresZone& ui_;
     Model& model_;
     QWidget* dialogParent_;
-    QString readDataText_;
     SavedMeasuresViewModel viewModel_;
 };

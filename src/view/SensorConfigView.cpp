@@ -69,7 +69,7 @@ void SensorConfigView::readConfig() {
 }
 
 void SensorConfigView::sendConfig() {
-    const QString& kind = model_.BOARD_NAME;
+    const QString& kind = model_.CONNECTED_BOARD_NAME;
     QString problem;
     GenericParametersList records;
     if (kind == BoardName::PELORN) {

@@ -100,8 +100,11 @@ void View::wire() {
             }));
     connect(connectionZone_->pushButton_RefreshList, &QPushButton::clicked, this,
             guarded([this] { viewModel_.availableDevicesList_Refresh(); }));
-    connect(connectionZone_->pushButton_Connect, &QPushButton::clicked, this,
-            guarded([this] { viewModel_.connect(); }));
+    connect(connectionZone_->pushButton_Connect, &QPushButton::clicked, this, guarded([this] {
+                // The graph of the previous board must not go on plotting the new one.
+                dataVisualizationView_->stopGraph();
+                viewModel_.connect();
+            }));
 
     UserInteractionDisplay* feedback = userInteraction_.get();
     connect(&viewModel_, &ViewModel::signal_AvailableDevicesList_Refresh, this,
@@ -161,11 +164,14 @@ namespace {
 struct FailureReport {
     QString message;
     bool serial = false;
+    bool busy = false;
 };
 
 FailureReport describe(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const LinkBusyError& e) {
+        return {QString::fromUtf8(e.what()), false, true};
     } catch (const SerialPortError& e) {
         return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true};
     } catch (const std::exception& e) {
@@ -184,6 +190,13 @@ QString View::failureMessage(std::exception_ptr failure) {
 
 void View::handle_exception(std::exception_ptr failure) {
     const FailureReport report = describe(failure);
+    // A board action refused while a long job holds the link: the user is
+    // told, and nothing needs reconnecting.
+    if (report.busy) {
+        qCInfo(lcShell).noquote() << report.message;
+        userInteraction_->setDebugText(report.message);
+        return;
+    }
     if (!report.serial)
         qCCritical(lcShell).noquote() << report.message;
     userInteraction_->setDebugText(report.message);
@@ -203,7 +216,12 @@ void View::stopMessageWorker() {
 
 void View::closeEvent(QCloseEvent* event) {
     qCInfo(lcShell) << "Closing Ostrell";
+    // A running dump would hold the link (and this close) for minutes.
+    SavedMeasuresViewModel& savedMeasures = savedMeasuresView_->viewModel();
+    savedMeasures.cancelRead();
     stopMessageWorker();
+    if (!savedMeasures.waitForTask(LONG_JOB_STOP_MS))
+        qCWarning(lcShell) << "The saved-measures task did not end in time";
     dataVisualizationView_->stopMeasuringLoop(MEASURING_LOOP_STOP_MS);
     try {
         viewModel_.closeSerialCom();

@@ -60,6 +60,8 @@ public:
     // Shutdown bounds: one message display time, and one board exchange.
     static constexpr int MESSAGE_WORKER_STOP_MS = 1500;
     static constexpr int MEASURING_LOOP_STOP_MS = 6000;
+    // A cancelled dump gives the link back within this.
+    static constexpr int LONG_JOB_STOP_MS = 1500;
 
     // The message handle_exception shows for a failure.
     static QString failureMessage(std::exception_ptr failure);

@@ -3,6 +3,7 @@
 #include "config/configFileBoard.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
+#include "model/SerialErrors.h"
 #include "viewModel/FailureGuard.h"
 #include "viewModel/readMeasureContinuouslyThread.h"
 
@@ -64,9 +65,18 @@ void DataVisualizationViewModel::startStop() {
         graphRunning_ = false;
         return;
     }
+    if (graphRunning_ && !model_.serial.busyJob().isEmpty()) {
+        graphRunning_ = false;
+        throw LinkBusyError(model_.serial.busyText().toStdString());
+    }
     if (graphRunning_)
         startRun();
     else
+        stopRun();
+}
+
+void DataVisualizationViewModel::stopGraph() {
+    if (graphRunning_)
         stopRun();
 }
 

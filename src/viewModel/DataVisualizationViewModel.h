@@ -44,8 +44,11 @@ public:
     // Channel box item of a record: "channel 2 / mm".
     static QString channelItemText(const GenericParameters& record);
 
-    // Start/Stop button.
+    // Start/Stop button. A start while a long job holds the board link is
+    // refused: LinkBusyError.
     void startStop();
+    // Stops the graph if it runs, as the Stop button does.
+    void stopGraph();
     // Channel box item: 0 is "No channel selected", k is list position k-1.
     void saveCurrentIndexSelected(int boxIndex);
     // Clear Graphic button; also part of Start.

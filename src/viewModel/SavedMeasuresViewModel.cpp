@@ -1,7 +1,9 @@
 #include "viewModel/SavedMeasuresViewModel.h"
 
 #include "model/Model.h"
+#include "model/BoardReplyParser.h"
 #include "model/SavedMeasuresModel.h"
+#include "model/SerialErrors.h"
 #include "viewModel/FailureGuard.h"
 #include "viewModel/SavedMeasuresThread.h"
 
@@ -15,6 +17,30 @@ Q_LOGGING_CATEGORY(lcSavedMeasuresPage, "ostrell.savedmeasures.page", QtInfoMsg)
 const QString SavedMeasuresViewModel::DATA_SAVED_TEXT = QStringLiteral("Data saved correctly");
 const QString SavedMeasuresViewModel::NO_DATA_TEXT = QStringLiteral("There is no data to save");
 const QString SavedMeasuresViewModel::FLASH_ERASED_TEXT = QStringLiteral("Erased flash correctly");
+const QString SavedMeasuresViewModel::ERASE_FAILED_TEXT = QStringLiteral("Error during erase flash, error code: ");
+const QString SavedMeasuresViewModel::READ_CANCELLED_TEXT =
+    QStringLiteral("Read data cancelled: nothing was saved, the flash is untouched");
+namespace {
+// The code of the reply's "errorCode: " line, if it has a readable one.
+std::optional<int> replyCode(const QByteArray& reply) {
+    static const QByteArray marker = QByteArrayLiteral("errorCode: ");
+    const int at = reply.indexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    const int start = at + marker.size();
+    int end = reply.indexOf('\n', start);
+    if (end < 0)
+        end = reply.size();
+    try {
+        return BoardReply::parseResultCode(std::string_view(reply.constData() + start, size_t(end - start)));
+    } catch (const ProtocolError&) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
+const QString SavedMeasuresViewModel::READ_JOB_NAME = QStringLiteral("reading the flash");
+const QString SavedMeasuresViewModel::ERASE_JOB_NAME = QStringLiteral("erasing the flash");
 
 SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
     : QObject(parent), model_(model), currentFolder_(defaultFolder()) {
@@ -33,11 +59,13 @@ QString SavedMeasuresViewModel::defaultFolder() {
     return QDir(QDir::homePath()).filePath(QStringLiteral("Downloads"));
 }
 
-void SavedMeasuresViewModel::startTask(LinkOperation operation, TaskEnd end) {
-    taskRunning_ = true;
-    emit signal_enableActions(false);
-    resultConnection_ = connect(this, &SavedMeasuresViewModel::signal_threadResult, this, guarded(this, end));
+void SavedMeasuresViewModel::startTask(const QString& jobName, LinkOperation operation, TaskEnd end) {
     SerialCom& serial = model_.serial;
+    LinkHold hold = serial.tryHold(jobName);
+    if (!hold)
+        throw LinkBusyError(serial.busyText().toStdString());
+    taskRunning_ = true;
+    resultConnection_ = connect(this, &SavedMeasuresViewModel::signal_threadResult, this, guarded(this, end));
     auto* task = new SavedMeasuresThread(
         [&serial, operation](const QVariantList& parameters) { return (serial.*operation)(parameters); }, {},
         RETRY_COUNT, [this](bool isError, const QVariant& data) { emit signal_threadResult(isError, data); },
@@ -46,30 +74,38 @@ void SavedMeasuresViewModel::startTask(LinkOperation operation, TaskEnd end) {
             QMetaObject::invokeMethod(
                 this, [this] { taskEnded(); }, Qt::QueuedConnection);
         });
+    task->setLinkHold(std::move(hold));
+    task->setOnCancelled([this] { emit signal_DebugText(READ_CANCELLED_TEXT); });
     pool_.start(task);
     emit signal_enableWaitingSpinner(true);
 }
 
 void SavedMeasuresViewModel::readDataStart() {
-    if (taskRunning_)
-        return;
+    startTask(READ_JOB_NAME, &SerialCom::readFlash, &SavedMeasuresViewModel::readDataEnd);
     reading_ = true;
-    startTask(&SerialCom::readFlash, &SavedMeasuresViewModel::readDataEnd);
+    emit signal_readRunning(true);
 }
 
 void SavedMeasuresViewModel::eraseDataStart() {
-    if (taskRunning_)
-        return;
-    startTask(&SerialCom::eraseFlash, &SavedMeasuresViewModel::eraseDataEnd);
+    startTask(ERASE_JOB_NAME, &SerialCom::eraseFlash, &SavedMeasuresViewModel::eraseDataEnd);
+}
+
+void SavedMeasuresViewModel::cancelRead() {
+    if (reading_ && model_.serial.busyJob() == READ_JOB_NAME)
+        model_.serial.cancelLongJob();
+}
+
+bool SavedMeasuresViewModel::waitForTask(int timeoutMs) {
+    return pool_.waitForDone(timeoutMs);
 }
 
 void SavedMeasuresViewModel::taskEnded() {
-    // After the result handler, or alone when the task failed.
+    // After the result handler, or alone when the task failed or was cancelled.
     disconnect(resultConnection_);
     taskRunning_ = false;
     reading_ = false;
+    emit signal_readRunning(false);
     emit signal_enableWaitingSpinner(false);
-    emit signal_enableActions(true);
 }
 
 void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
@@ -80,7 +116,7 @@ void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
     qCDebug(lcSavedMeasuresPage).noquote() << dump;
 
     const SavedMeasuresModel::SaveResult saved =
-        SavedMeasuresModel::saveDump(dump, model_.BOARD_NAME, model_.lastDefaultParameters.DevEUI,
+        SavedMeasuresModel::saveDump(dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI,
                                      currentFolder_, QDateTime::currentDateTime());
     if (saved.linesWritten > 0) {
         qCInfo(lcSavedMeasuresPage).noquote() << "Saved" << saved.linesWritten << "frame(s) to" << saved.path;
@@ -91,10 +127,16 @@ void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
     emit signal_enableWaitingSpinner(false);
 }
 
-void SavedMeasuresViewModel::eraseDataEnd(bool, const QVariant&) {
+void SavedMeasuresViewModel::eraseDataEnd(bool, const QVariant& data) {
     disconnect(resultConnection_);
-    // The board's answer is not examined: a board slow to start answering
-    // gives an empty reply though it erases.
-    emit signal_DebugText(FLASH_ERASED_TEXT);
+    // A board slow to start answering gives an empty reply though it
+    // erases; only a reply that names an error code is a failure.
+    const std::optional<int> code = replyCode(data.toByteArray());
+    if (code && *code != errorCodeReturnMessagesEnum::SUCCESS) {
+        emit signal_DebugText(ERASE_FAILED_TEXT + QString::number(*code));
+        emit signal_FailToAction();
+    } else {
+        emit signal_DebugText(FLASH_ERASED_TEXT);
+    }
     emit signal_enableWaitingSpinner(false);
 }

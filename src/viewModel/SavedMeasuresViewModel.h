@@ -3,8 +3,10 @@
 // file, and the flash erase. Both run as worker tasks on the page's own pool;
 // the dump is decoded and written on the GUI thread when it has arrived.
 //
-// One task at a time: Read data and Erase data are disabled until the task
-// has ended, whether it gave a result or failed.
+// Each task holds the board link while it runs: a second Read data or Erase
+// data, or any other page's board action, is refused with a "Board busy"
+// message until it has ended. The buttons stay usable. A dump can be
+// cancelled; nothing is written then.
 
 #include <QMetaObject>
 #include <QObject>
@@ -26,6 +28,11 @@ public:
     static const QString DATA_SAVED_TEXT;
     static const QString NO_DATA_TEXT;
     static const QString FLASH_ERASED_TEXT;
+    static const QString ERASE_FAILED_TEXT; // followed by the board's code
+    static const QString READ_CANCELLED_TEXT;
+    // What holds the link during each task.
+    static const QString READ_JOB_NAME;
+    static const QString ERASE_JOB_NAME;
     // Both tasks run their function once.
     static constexpr int RETRY_COUNT = 1;
 
@@ -35,8 +42,13 @@ public:
     void setCurrentFolder(const QString& folder) { currentFolder_ = folder; }
 
     bool taskRunning() const { return taskRunning_; }
+    bool reading() const { return reading_; }
 
     void readDataStart();
+    // Stops a running dump: the link is free again at once, no file is made.
+    void cancelRead();
+    // Waits (at most timeoutMs) for the running task to end, after a cancel.
+    bool waitForTask(int timeoutMs);
     // Decodes the dump and writes the file; a malformed frame line or a file
     // that cannot be written fails to the process-wide handler, leaving no file.
     void readDataEnd(bool isError, const QVariant& data);
@@ -49,15 +61,17 @@ signals:
     void signal_threadResult(bool isError, const QVariant& data);
     void signal_threadRetryCounter(int failures);
     void signal_DebugText(const QString& text);
-    // Read data and Erase data usable (no task running) or not.
-    void signal_enableActions(bool isEnabled);
+    void signal_FailToAction();
+    // A dump started (true) or ended (false): what Cancel acts on.
+    void signal_readRunning(bool isRunning);
     // Bytes of the dump received so far, while a dump arrives.
     void signal_dumpReceived(qint64 bytes);
 
 private:
     using LinkOperation = TaskResult (SerialCom::*)(const QVariantList&);
     using TaskEnd = void (SavedMeasuresViewModel::*)(bool, const QVariant&);
-    void startTask(LinkOperation operation, TaskEnd end);
+    // Throws LinkBusyError when the link is held already.
+    void startTask(const QString& jobName, LinkOperation operation, TaskEnd end);
     void taskEnded();
 
     Model& model_;

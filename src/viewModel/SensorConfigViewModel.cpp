@@ -18,6 +18,10 @@ const QString SensorConfigViewModel::ERASE_FAILED_TEXT =
 const QString SensorConfigViewModel::WRITE_FAILED_TEXT =
     QStringLiteral("Error during send config, error code: ");
 const QString SensorConfigViewModel::WRITE_DONE_TEXT = QStringLiteral("Board config written correctly");
+const QString SensorConfigViewModel::PARTIAL_WRITE_TEXT =
+    QStringLiteral("The board now holds only %1 of this configuration: press Send Config again");
+const QString SensorConfigViewModel::PARTIAL_WRITE_NONE_TEXT =
+    QStringLiteral("The board now holds no channel configuration: press Send Config again");
 const QString SensorConfigViewModel::NO_RESULT_CODE_TEXT = QStringLiteral("none (port closed)");
 const QString SensorConfigViewModel::NO_EDITOR_TEXT =
     QStringLiteral("Config not sent: %1 boards have no channel editor");
@@ -63,7 +67,7 @@ DefaultParameters SensorConfigViewModel::updateDefaultParameters() {
 }
 
 GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
-    const QString key = boardRevisionKey(model_.BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
+    const QString key = boardRevisionKey(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
     int channelCount = MAX_CHANNEL_NUMBER_IN_UI;
     const auto known = CHANNELS_NUMBER_FOR_BOARD().constFind(key);
     if (known != CHANNELS_NUMBER_FOR_BOARD().constEnd())
@@ -71,13 +75,38 @@ GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
     else
         emit signal_DebugText(UNKNOWN_BOARD_TEXT);
     GenericParametersList records = model_.serial.readBoardConfig();
-    emit signal_UpdateSpecConfigZone(model_.BOARD_NAME, channelCount, records);
+    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, channelCount, records);
     return records;
 }
 
 void SensorConfigViewModel::updateSendingConfigZone() {
     model_.lastSendingParameters = model_.serial.readSendingParameters();
-    emit signal_UpdateSendingConfigZone(model_.BOARD_NAME, model_.lastSendingParameters);
+    emit signal_UpdateSendingConfigZone(model_.CONNECTED_BOARD_NAME, model_.lastSendingParameters);
+}
+
+QString SensorConfigViewModel::partialWriteText(const GenericParametersList& written) {
+    QList<int> channels;
+    for (const GenericParameters& record : written)
+        if (!channels.contains(record.channel))
+            channels.append(record.channel);
+    if (channels.isEmpty())
+        return PARTIAL_WRITE_NONE_TEXT;
+    bool consecutive = true;
+    for (int i = 1; i < channels.size(); ++i)
+        consecutive = consecutive && channels.at(i) == channels.at(i - 1) + 1;
+    QString which;
+    if (channels.size() == 1) {
+        which = QStringLiteral("channel %1").arg(channels.first());
+    } else if (consecutive) {
+        which = QStringLiteral("channels %1 to %2").arg(channels.first()).arg(channels.last());
+    } else {
+        QStringList texts;
+        for (const int channel : channels)
+            texts.append(QString::number(channel));
+        const QString last = texts.takeLast();
+        which = QStringLiteral("channels %1 and %2").arg(texts.join(QStringLiteral(", ")), last);
+    }
+    return PARTIAL_WRITE_TEXT.arg(which);
 }
 
 QString SensorConfigViewModel::codeText(const std::optional<int>& code) {
@@ -94,10 +123,13 @@ void SensorConfigViewModel::sendConfig(const GenericParametersList& records) {
     if (eraseCode != errorCodeReturnMessagesEnum::SUCCESS)
         emit signal_DebugText(ERASE_FAILED_TEXT + codeText(eraseCode));
 
-    for (const GenericParameters& record : records) {
-        const int code = model_.serial.writeBoardConfig(record);
+    for (int i = 0; i < records.size(); ++i) {
+        const int code = model_.serial.writeBoardConfig(records.at(i));
         if (code != errorCodeReturnMessagesEnum::SUCCESS) {
             emit signal_DebugText(WRITE_FAILED_TEXT + QString::number(code));
+            // The erase has run: nobody may leave believing the board configured.
+            if (eraseCode == errorCodeReturnMessagesEnum::SUCCESS)
+                emit signal_DebugText(partialWriteText(records.mid(0, i)));
             emit signal_FailToAction();
             return;
         }

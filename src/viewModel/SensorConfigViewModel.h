@@ -23,6 +23,9 @@ public:
     static const QString ERASE_FAILED_TEXT;         // followed by the code
     static const QString WRITE_FAILED_TEXT;         // followed by the code
     static const QString WRITE_DONE_TEXT;
+    // After a write failed midway: %1 names the channels written before it.
+    static const QString PARTIAL_WRITE_TEXT;
+    static const QString PARTIAL_WRITE_NONE_TEXT;
     // Stands for the code when the port was closed and no command went out.
     static const QString NO_RESULT_CODE_TEXT;
     static const QString NO_EDITOR_TEXT; // %1 board kind
@@ -32,6 +35,9 @@ public:
     static int snapPeriod(int minutes);
     // "2 min" ... "30 min", "1 h" ... "24 h".
     static QString periodLabel(int minutes);
+    // What the board holds after a failed write, from the records written
+    // before it: "... only channels 1 to 2 of this configuration ...".
+    static QString partialWriteText(const GenericParametersList& written);
     // Why a board kind without a channel editor gets no Send Config.
     static QString noEditorText(const QString& boardKind);
 

@@ -122,26 +122,25 @@ private slots:
 
     void malformedReplies_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<bool>("serialKind");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("text after the code line") << "fault trailing" << false << "Result code";
-        QTest::newRow("invalid UTF-8") << "fault utf8" << true << "UTF-8";
-        QTest::newRow("hang-up mid-reply") << "fault hangup" << true << "";
+        QTest::newRow("text after the code line") << "fault trailing" << "ProtocolError" << "Result code";
+        QTest::newRow("invalid UTF-8") << "fault utf8" << "UnicodeDecodeError" << "UTF-8";
+        QTest::newRow("ends inside a character")
+            << "reply read\\x20config\\x20sensors channel = 1 \\xC3" << "UnicodeDecodeError" << "UTF-8";
+        QTest::newRow("hang-up mid-reply") << "fault hangup" << "SerialPortError" << "";
     }
     void malformedReplies() {
         QFETCH(QString, fault);
-        QFETCH(bool, serialKind);
+        QFETCH(QString, kind);
         QFETCH(QString, why);
         board->control(fault);
         try {
             serial->readBoardConfig();
             QFAIL("no failure");
-        } catch (const SerialPortError& e) {
-            QVERIFY2(serialKind, e.what());
+        } catch (const std::exception& e) {
+            QCOMPARE(QString(failureKindName(e)), kind);
             QVERIFY2(QString(e.what()).contains(why) && qstrlen(e.what()) > 0, e.what());
-        } catch (const ProtocolError& e) {
-            QVERIFY2(!serialKind, e.what());
-            QVERIFY2(QString(e.what()).contains(why), e.what());
         }
     }
 
@@ -227,7 +226,7 @@ private slots:
 
     void baudRestoredAfterFailedDump() {
         board->control("fault utf8 skip=1 times=1");
-        QVERIFY_EXCEPTION_THROWN(serial->readFlash({}), SerialPortError);
+        QVERIFY_EXCEPTION_THROWN(serial->readFlash({}), ReplyDecodeError);
         QCOMPARE(serial->baudRate(), 115200);
         serial->sendAndWaitForAnswer("read debug");
         QCOMPARE(board->receivedBauds(), (QList<int>{115200, 1000000, 115200}));

@@ -1,7 +1,7 @@
 // The Saved measures page in the main window against a simulated board: the
 // file a flash dump gives (read back from the folder), its messages, failures
 // that leave no file, the buttons and progress while a dump arrives, the
-// folder choice, and Erase data with its confirmation.
+// folder choice, and Erase data.
 
 #include "ShellFixture.h"
 #include "common/SimulatedBoard.h"
@@ -13,12 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -65,6 +64,7 @@ struct SavedMeasuresPage {
     SavedMeasuresViewModel& vm() { return view().viewModel(); }
     QPushButton* readButton() { return shell->widget<QPushButton>("pushButton_4"); }
     QPushButton* eraseButton() { return shell->widget<QPushButton>("pushButton_5"); }
+    QPushButton* cancelButton() { return shell->widget<QPushButton>("pushButton_CancelRead"); }
     QTextEdit* locationField() { return shell->widget<QTextEdit>("textEdit"); }
 
     void setDump(const QStringList& escapedLines) {
@@ -81,21 +81,6 @@ struct SavedMeasuresPage {
     QStringList commandsLike(const QString& command) { return board.receivedCommands().filter(command); }
 };
 
-// Answers the next modal question with `answer`, keeping its title and text.
-void answerNextQuestion(QMessageBox::StandardButton answer, QString* asked) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer, asked] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        *asked = box->windowTitle() + " | " + box->text();
-        box->button(answer)->click();
-    });
-    poll->start();
-}
 } // namespace
 
 class TstSavedMeasures : public QObject {
@@ -213,63 +198,65 @@ private slots:
         QCOMPARE(page.readButton()->text(), QStringLiteral("Read data"));
     }
 
-    // While the dump arrives both buttons are disabled and the read button
-    // tells how much came; afterwards both come back as they were.
-    void readData_showsProgressAndDisablesTheButtons() {
-        SavedMeasuresPage page(pelorn(), {"--dump-frames", "20000"});
-        struct Seen {
-            QString text;
-            bool readEnabled, eraseEnabled;
-        };
-        QList<Seen> seen;
+    // While the dump arrives both buttons stay usable, Cancel shows how much
+    // came, and a second press sends nothing (the refusal itself is the
+    // link-occupancy tests' subject).
+    void readData_showsProgressKeepsTheButtons() {
+        SavedMeasuresPage page(pelorn(), {"--dump-frames", "20000", "--rate", "400000"});
+        QStringList cancelTexts;
         qint64 lastBytes = 0;
         QObject::connect(&page.vm(), &SavedMeasuresViewModel::signal_dumpReceived, &page.vm(),
                          [&](qint64 bytes) {
                              lastBytes = bytes;
-                             seen.append({page.readButton()->text(), page.readButton()->isEnabled(),
-                                          page.eraseButton()->isEnabled()});
+                             cancelTexts << page.cancelButton()->text();
                          });
+        QVERIFY(page.cancelButton()->isHidden());
 
         page.readButton()->click();
-        QVERIFY(!page.readButton()->isEnabled());
-        QVERIFY(!page.eraseButton()->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 10000));
-
-        QVERIFY(!seen.isEmpty());
-        for (const Seen& s : seen) {
-            QVERIFY2(s.text.startsWith("Received "), qPrintable(s.text));
-            QVERIFY(!s.readEnabled && !s.eraseEnabled);
-        }
-        QCOMPARE(seen.last().text, SavedMeasuresView::RECEIVED_SO_FAR_TEXT.arg(QLocale::c().formattedDataSize(
-                                       lastBytes, 1, QLocale::DataSizeSIFormat)));
-        QVERIFY(lastBytes > 20000 * 20);
-        QCOMPARE(page.messages, QStringList{SAVED});
-        QCOMPARE(page.readButton()->text(), QStringLiteral("Read data"));
         QVERIFY(page.readButton()->isEnabled());
         QVERIFY(page.eraseButton()->isEnabled());
-        // One "read flash" for the one press.
-        QCOMPARE(page.commandsLike("read flash").size(), 1);
-    }
-
-    void eraseData_asksFirst_data() {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("erased");
-        QTest::newRow("confirmed") << int(QMessageBox::Yes) << true;
-        QTest::newRow("declined") << int(QMessageBox::No) << false;
-    }
-    void eraseData_asksFirst() {
-        QFETCH(int, answer);
-        QFETCH(bool, erased);
-        SavedMeasuresPage page;
-        QString asked;
-        answerNextQuestion(QMessageBox::StandardButton(answer), &asked);
-
+        QVERIFY(!page.cancelButton()->isHidden());
+        page.readButton()->click();
         page.eraseButton()->click();
-        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 20000));
 
-        QVERIFY2(asked.startsWith("Erase data | "), qPrintable(asked));
-        QCOMPARE(page.commandsLike("erase flash").size(), erased ? 1 : 0);
-        QCOMPARE(page.messages, erased ? QStringList{ERASED} : QStringList{});
+        QVERIFY(!cancelTexts.isEmpty());
+        QCOMPARE(cancelTexts.last(), SavedMeasuresView::CANCEL_PROGRESS_TEXT.arg(QLocale::c().formattedDataSize(
+                                         lastBytes, 1, QLocale::DataSizeSIFormat)));
+        QVERIFY(lastBytes > 20000 * 20);
+        QCOMPARE(page.messages, QStringList{SAVED});
+        QVERIFY(page.shell->workingAreaShown());
+        QVERIFY(page.cancelButton()->isHidden());
+        QCOMPARE(page.commandsLike("read flash").size(), 1);
+        QCOMPARE(page.commandsLike("erase flash").size(), 0);
+    }
+
+    // Erase data asks nothing; only a reply naming a non-zero code is a
+    // failure (an empty reply comes from a board slow to start answering).
+    void eraseData_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("failurePulse");
+        QTest::newRow("board answers 0") << "" << ERASED << false;
+        QTest::newRow("board answers nothing") << "fault silence match=erase\\x20flash" << ERASED << false;
+        QTest::newRow("board answers 18") << "fault code 18 match=erase\\x20flash"
+                                          << "Error during erase flash, error code: 18" << true;
+    }
+    void eraseData() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, failurePulse);
+        SavedMeasuresPage page;
+        if (!fault.isEmpty())
+            page.board.control(fault);
+        QSignalSpy failures(&page.vm(), &SavedMeasuresViewModel::signal_FailToAction);
+
+        QVERIFY(page.runTask(page.eraseButton()));
+
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(page.commandsLike("erase flash").size(), 1);
+        QCOMPARE(page.messages, QStringList{message});
+        QCOMPARE(failures.size(), failurePulse ? 1 : 0);
         QVERIFY(page.eraseButton()->isEnabled());
         QVERIFY(page.readButton()->isEnabled());
     }

@@ -189,7 +189,7 @@ private slots:
     void noBoardKind() {
         ConfigBench bench("PELORN", "3.7");
         bench.connectBoard();
-        bench.model.BOARD_NAME.clear();
+        bench.model.CONNECTED_BOARD_NAME.clear();
         QVERIFY(bench.sendConfigSendsNothing());
         QCOMPARE(bench.messageTexts(), QStringList{VM::NO_BOARD_KIND_TEXT});
     }
@@ -242,9 +242,36 @@ private slots:
         QCOMPARE(bench.graphLists->count(), 2);
         for (const QList<QVariant>& announced : *bench.graphLists)
             QCOMPARE(announced.at(0).value<GenericParametersList>().size(), 4);
-        QCOMPARE(bench.messageTexts(), QStringList{VM::WRITE_FAILED_TEXT + "18"});
+        // The board was erased: it now holds the two records written.
+        QCOMPARE(bench.messageTexts(),
+                 (QStringList{VM::WRITE_FAILED_TEXT + "18",
+                              "The board now holds only channels 0 to 1 of this configuration: "
+                              "press Send Config again"}));
         QCOMPARE(bench.failures->count(), 1);
         QCOMPARE(bench.successes->count(), 0);
+    }
+
+    void partialWriteText_data() {
+        QTest::addColumn<QList<int>>("writtenChannels");
+        QTest::addColumn<QString>("text");
+        const QString tail = QStringLiteral(" of this configuration: press Send Config again");
+        QTest::newRow("none") << QList<int>{}
+                              << "The board now holds no channel configuration: press Send Config again";
+        QTest::newRow("one") << QList<int>{2} << "The board now holds only channel 2" + tail;
+        QTest::newRow("two records of one channel, then the next")
+            << QList<int>{1, 1, 2} << "The board now holds only channels 1 to 2" + tail;
+        QTest::newRow("with a gap") << QList<int>{0, 2, 3} << "The board now holds only channels 0, 2 and 3" + tail;
+    }
+    void partialWriteText() {
+        QFETCH(QList<int>, writtenChannels);
+        QFETCH(QString, text);
+        GenericParametersList written;
+        for (const int channel : writtenChannels) {
+            GenericParameters record;
+            record.channel = channel;
+            written.append(record);
+        }
+        QCOMPARE(VM::partialWriteText(written), text);
     }
 
     void failedStepBeforeTheWrites_data() {

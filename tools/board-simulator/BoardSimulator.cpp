@@ -2,6 +2,7 @@
 
 #include "model/Crc16.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -238,11 +239,27 @@ int BoardSimulator::run() {
         const int64_t now = nowMs();
         int timeout = -1;
         bool wantWrite = false;
+        int64_t writeBudget = -1; // bytes the wire speed allows now; -1: no limit
         if (!out_.empty()) {
             if (out_.front().dueMs <= now)
                 wantWrite = true;
             else
                 timeout = static_cast<int>(out_.front().dueMs - now);
+        } else {
+            throttleStartMs_ = -1;
+        }
+        if (wantWrite && options_.rateBytesPerSecond > 0 && !out_.front().hangup) {
+            if (throttleStartMs_ < 0) {
+                throttleStartMs_ = now;
+                throttleSent_ = 0;
+            }
+            // Ten milliseconds' worth at once, as a UART's buffer would send.
+            const int64_t rate = options_.rateBytesPerSecond;
+            writeBudget = rate * (now - throttleStartMs_) / 1000 + std::max<int64_t>(1, rate / 100) - throttleSent_;
+            if (writeBudget <= 0) {
+                wantWrite = false;
+                timeout = 2;
+            }
         }
         // A due hang-up is done right away.
         if (wantWrite && out_.front().hangup) {
@@ -288,9 +305,14 @@ int BoardSimulator::run() {
         }
         if (wantWrite && (fds[0].revents & POLLOUT) && !out_.empty()) {
             Chunk& c = out_.front();
-            const ssize_t n = ::write(master_, c.bytes.data() + c.sent, c.bytes.size() - c.sent);
-            if (n > 0)
+            size_t length = c.bytes.size() - c.sent;
+            if (writeBudget >= 0)
+                length = std::min(length, static_cast<size_t>(writeBudget));
+            const ssize_t n = ::write(master_, c.bytes.data() + c.sent, length);
+            if (n > 0) {
                 c.sent += static_cast<size_t>(n);
+                throttleSent_ += n;
+            }
             if (c.sent >= c.bytes.size())
                 out_.pop_front();
         }
@@ -301,6 +323,12 @@ int BoardSimulator::run() {
 void BoardSimulator::handleCommandLine(const std::string& raw) {
     if (!options_.quiet)
         print("RX " + std::to_string(currentBaud()) + " " + escapeBytes(raw));
+    // A new command ends a reply still streaming out (a cancelled dump).
+    if (!out_.empty() && out_.front().sent > 0 && out_.front().sent < out_.front().bytes.size()) {
+        print("ABANDONED " + std::to_string(out_.front().bytes.size() - out_.front().sent) + " bytes");
+        out_.pop_front();
+        throttleStartMs_ = -1;
+    }
     std::string line = raw.substr(0, raw.size() - 1);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -666,6 +694,11 @@ void BoardSimulator::handleControl(const std::string& line) {
         ack();
     } else if (verb == "sending" && w.size() == 2) {
         options_.sending = w[1];
+        ack();
+    } else if (verb == "rate" && w.size() == 2) {
+        long bytesPerSecond = 0;
+        parseInt(w[1], bytesPerSecond);
+        options_.rateBytesPerSecond = std::max(0L, bytesPerSecond);
         ack();
     } else if (verb == "dump-frames" && w.size() == 2) {
         long n = 0;

@@ -27,6 +27,7 @@ struct SimOptions {
     long dumpFrames = 3;
     std::string sending = "lorawan"; // lorawan, 4g, both, none
     bool quiet = false;              // no RX lines (long benchmark runs)
+    long rateBytesPerSecond = 0;     // wire speed of the replies; 0: as fast as the terminal takes them
 };
 
 struct SimEntry {
@@ -97,6 +98,8 @@ private:
     std::vector<ScriptedReply> scripted_;
     std::vector<std::string> customDump_;
     int replyDelayMs_ = 0;
+    int64_t throttleStartMs_ = -1; // start of the current throttled stream
+    int64_t throttleSent_ = 0;
     int wirelessDelayMs_ = 300;
     bool wirelessOk_ = true;
     bool measureOverflow_ = false;

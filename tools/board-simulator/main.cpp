@@ -12,6 +12,7 @@ void usage() {
     std::fputs("usage: board-simulator [--kind PELORN|CARVET|SUMBRA|DWERIN] [--pcb REV] [--link PATH]\n"
                "                       [--dev-eui HEX] [--software TEXT] [--period MINUTES]\n"
                "                       [--dump-frames N] [--sending lorawan|4g|both|none] [--quiet]\n"
+               "                       [--rate BYTES_PER_SECOND]\n"
                "Prints \"PTY <path>\" once the terminal is ready; reads control lines on stdin.\n",
                stderr);
 }
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
             options.dumpFrames = std::atol(next().c_str());
         else if (a == "--sending")
             options.sending = next();
+        else if (a == "--rate")
+            options.rateBytesPerSecond = std::atol(next().c_str());
         else if (a == "--quiet")
             options.quiet = true;
         else if (a == "--help" || a == "-h") {

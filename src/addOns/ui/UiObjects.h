@@ -180,6 +180,8 @@ public:
 
     QPushButton* pushButton_ReadData;
     QPushButton* pushButton_EraseData;
+    // Shown while a dump runs.
+    QPushButton* pushButton_CancelRead;
     QTextEdit* textEdit_SavedFileLocation;
     QPushButton* pushButton_SelectLocation;
     QLabel* label_OccupiedSpace;
