@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 struct Run {
@@ -128,6 +130,38 @@ private slots:
         QCOMPARE(lines[0], QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,0,FRAME_NUMBER,0.0,"
                                       "1,DEGREES_CELSIUS,20.0,2,MILLI_AMP,4.0\r"));
         QCOMPARE(pelorn.receivedCommands(), (QStringList{"read debug", "read flash", "", ""}));
+    }
+
+    // Ctrl-C during a dump: the board is told the dump is over, nothing is
+    // written, and the exit status says it was interrupted.
+    void dumpInterrupted() {
+        SimulatedBoard pelorn({"--dump-frames", "50000", "--rate", "100000"});
+        QTemporaryDir out;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTRELL_VIRTUAL_PORTS", pelorn.virtualPortEntry("239A:800C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OSTRELL_CLI_PATH), {"dump", "--port", pelorn.path(), "--out", out.path()});
+        QByteArray err;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                p.waitForReadyRead(50);
+                err += p.readAllStandardError();
+                return err.contains("received");
+            },
+            10000));
+
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+
+        QVERIFY(p.waitForFinished(5000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY2(err.contains("dump cancelled"), err.constData());
+        QVERIFY(QDir(out.path()).isEmpty());
+        QVERIFY(pelorn.waitForReceived(4));
+        QCOMPARE(pelorn.receivedCommands(), (QStringList{"read debug", "read flash", "", ""}));
+        QCOMPARE(pelorn.receivedBauds(), (QList<int>{115200, 115200, 1000000, 115200}));
     }
 
     void dumpNeedsAKind() {
