@@ -37,9 +37,9 @@ for target in "${targets[@]}"; do
   if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$work/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-    done_line=$(grep -E '^#[0-9]+ +DONE ' "$log" | tail -n 1)
+    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE ' "$log" | tail -n 1 || true)
     edges=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$done_line")
-    runs=$(sed -nE 's/^stat::number_of_executed_units: ([0-9]+)/\1/p' "$log")
+    runs=$(sed -nE 's/^stat::number_of_executed_units: +([0-9]+)/\1/p' "$log")
     inputs=$(sed -nE 's/.* corp: ([0-9]+)\/.*/\1/p' <<<"$done_line")
     from=$([ ${#seeds[@]} = 0 ] && echo "without seeds" || echo "from seeds")
     echo "fuzz: $target: cov: ${edges:-?} edges, ${runs:-?} runs, ${inputs:-?} inputs, ${seconds} s $from"
