@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("board code") << "fault code 19" << QStringList{"measure", "--position", "0"} << 1 << "[]";
         QTest::newRow("malformed reply") << "fault trailing" << QStringList{"config"} << 3 << "";
         QTest::newRow("erase flash") << "" << QStringList{"erase-flash"} << 0 << "Flash erased";
+        QTest::newRow("board refuses an infinite window")
+            << "" << QStringList{"raw", "write config sensors: 253 1 2 22 0 0 0 1 inf 2700"} << 1
+            << "Invalid configuration field\nresult: 18";
         QTest::newRow("result code with two signs")
             << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n" << QStringList{"raw", "read debug"} << 3
             << "";
