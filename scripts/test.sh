@@ -24,6 +24,12 @@ if [ "${OSTRELL_SANITIZERS:-1}" = 1 ]; then
     ctest --test-dir "$asan" --output-on-failure -j2 --timeout 600
 fi
 
+# The libFuzzer targets, each for a bounded time (OSTRELL_FUZZ_SECONDS, default
+# 30; skip with OSTRELL_FUZZ=0).
+if [ "${OSTRELL_FUZZ:-1}" = 1 ]; then
+  bash scripts/fuzz.sh
+fi
+
 # The Windows console uploader: cross-build and run under wine.
 if [ -f scripts/check-trosset-windows.sh ]; then
   bash scripts/check-trosset-windows.sh

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "config/BoardSendingProtocol.h"
+#include "config/StrictNumbers.h"
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
@@ -61,20 +62,21 @@ struct Arguments {
     int integer(const QString& name, int fallback, int minimum) const {
         if (!options.contains(name))
             return fallback;
-        bool ok = false;
-        const int v = options.value(name).toInt(&ok);
-        if (!ok || v < minimum)
+        const auto v = StrictNumbers::toInt(options.value(name).trimmed());
+        if (!v || *v < minimum)
             throw UsageError{QStringLiteral("--%1 needs a whole number of at least %2").arg(name).arg(minimum)};
-        return v;
+        return *v;
     }
-    double real(const QString& name, double fallback) const {
+    double seconds(const QString& name, double fallback) const {
+        // A day is far beyond any board's answer and keeps the link's wait in milliseconds within an int.
+        constexpr double maximum = 86400;
         if (!options.contains(name))
             return fallback;
-        bool ok = false;
-        const double v = options.value(name).toDouble(&ok);
-        if (!ok || !(v > 0))
-            throw UsageError{QStringLiteral("--%1 needs a positive number of seconds").arg(name)};
-        return v;
+        const auto v = StrictNumbers::toReal(options.value(name).trimmed());
+        if (!v || !(*v > 0) || *v > maximum)
+            throw UsageError{
+                QStringLiteral("--%1 needs a positive number of seconds, at most %2").arg(name).arg(maximum)};
+        return *v;
     }
 };
 
@@ -260,7 +262,7 @@ int cmdRaw(const Arguments& a) {
     if (a.positional.size() > 1)
         throw UsageError{QStringLiteral("raw takes one TEXT (quote it)")};
     const QString text = a.positional.value(0);
-    const double timeout = a.real(QStringLiteral("timeout"), 5.0);
+    const double timeout = a.seconds(QStringLiteral("timeout"), 5.0);
     const bool fast = a.has(QStringLiteral("fast"));
     SerialCom serial;
     openBoard(serial, a);

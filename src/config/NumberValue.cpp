@@ -1,6 +1,7 @@
 #include "config/NumberValue.h"
 
 #include "config/NumberText.h"
+#include "config/StrictNumbers.h"
 
 #include <cmath>
 
@@ -36,11 +37,10 @@ double NumberValue::toDouble(bool* ok) const {
     case Kind::Text: {
         QString t = text_.trimmed();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool parsed = false;
-        const double d = t.toDouble(&parsed);
+        const auto d = StrictNumbers::toReal(t);
         if (ok)
-            *ok = parsed;
-        return parsed ? d : std::nan("");
+            *ok = d.has_value();
+        return d.value_or(std::nan(""));
     }
     }
     return 0.0;

@@ -1,62 +1,34 @@
 #include "model/BoardReplyParser.h"
 
+#include "config/StrictNumbers.h"
 #include "model/SerialErrors.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace BoardReply {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using StrictNumbers::trimmed;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool readInt(std::string_view s, long long& out) {
-    s = trim(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (s.empty() || (s.size() > 1 && s[0] == '-' && s[1] == '+'))
-        return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
-}
-
 int intField(std::string_view key, std::string_view value) {
-    long long v = 0;
-    if (!readInt(value, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw ProtocolError("Value of " + quoted(key) + " is not an integer: " + quoted(trim(value)));
-    return static_cast<int>(v);
-}
-
-bool readReal(std::string_view s, double& out) {
-    s = trim(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (s.empty() || s.front() == '+')
-        return false;
-    auto res = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+    const auto v = StrictNumbers::toInt(trimmed(value));
+    if (!v)
+        throw ProtocolError("Value of " + quoted(key) + " is not an integer: " + quoted(trimmed(value)));
+    return *v;
 }
 
 double realField(std::string_view key, std::string_view value) {
-    double v = 0;
-    if (!readReal(value, v))
-        throw ProtocolError("Value of " + quoted(key) + " is not a number: " + quoted(trim(value)));
-    return v;
+    const auto v = StrictNumbers::toReal(trimmed(value));
+    if (!v)
+        throw ProtocolError("Value of " + quoted(key) + " is not a number: " + quoted(trimmed(value)));
+    return *v;
 }
 
 // Calls fn(line) for every line of the reply (split at line feeds).
@@ -77,8 +49,8 @@ template <class Fn> void forEachLine(const QByteArray& reply, Fn&& fn) {
 std::pair<std::string_view, std::string_view> splitKeyValue(std::string_view line, char sep) {
     const size_t pos = line.find(sep);
     if (line.find(sep, pos + 1) != std::string_view::npos)
-        throw ProtocolError(std::string("Reply line holds '") + sep + "' more than once: " + quoted(trim(line)));
-    return {trim(line.substr(0, pos)), trim(line.substr(pos + 1))};
+        throw ProtocolError(std::string("Reply line holds '") + sep + "' more than once: " + quoted(trimmed(line)));
+    return {trimmed(line.substr(0, pos)), trimmed(line.substr(pos + 1))};
 }
 
 using KeyValues = QHash<QString, QString>;
@@ -92,11 +64,43 @@ QString required(const KeyValues& values, const char* key) {
 
 } // namespace
 
+int wakeupPeriodMinutes(std::string_view value) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string_view runs[4];
+    size_t count = 0;
+    for (size_t i = 0; i < value.size() && count < 4;) {
+        if (!isDigit(value[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < value.size() && isDigit(value[end]))
+            ++end;
+        runs[count++] = value.substr(i, end - i);
+        i = end;
+    }
+    if (count != 3)
+        throw ProtocolError("Wakeup period does not hold three numbers: " + quoted(value));
+    qint64 numbers[3];
+    for (size_t i = 0; i < 3; ++i) {
+        const auto n = StrictNumbers::toInt64(runs[i]);
+        if (!n)
+            throw ProtocolError("Wakeup period out of range: " + quoted(value));
+        numbers[i] = *n;
+    }
+    const qint64 hours = numbers[0];
+    const qint64 minutes = numbers[1];
+    // Both are at least 0, so this bound keeps hours * 60 + minutes within int.
+    if (minutes > std::numeric_limits<int>::max() || hours > (std::numeric_limits<int>::max() - minutes) / 60)
+        throw ProtocolError("Wakeup period out of range: " + quoted(value));
+    return static_cast<int>(hours * 60 + minutes);
+}
+
 int parseResultCode(std::string_view text) {
-    long long code = 0;
-    if (!readInt(text, code) || code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max())
-        throw ProtocolError("Result code is not an integer: " + quoted(trim(text)));
-    return static_cast<int>(code);
+    const auto code = StrictNumbers::toInt(trimmed(text));
+    if (!code)
+        throw ProtocolError("Result code is not an integer: " + quoted(trimmed(text)));
+    return *code;
 }
 
 DefaultParameters parseReadDebug(const QByteArray& reply) {
@@ -132,17 +136,7 @@ DefaultParameters parseReadDebug(const QByteArray& reply) {
         p.Software_revision = software;
     }
 
-    const QString wakeup = required(values, "Wakeup period");
-    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
-    QList<long long> numbers;
-    for (auto it = digits.globalMatch(wakeup); it.hasNext();)
-        numbers.append(it.next().captured(0).toLongLong());
-    if (numbers.size() != 3)
-        throw ProtocolError("Wakeup period does not hold three numbers: \"" + wakeup.toStdString() + "\"");
-    const long long minutes = numbers[0] * 60 + numbers[1];
-    if (minutes > std::numeric_limits<int>::max())
-        throw ProtocolError("Wakeup period out of range: \"" + wakeup.toStdString() + "\"");
-    p.RtcTime = static_cast<int>(minutes);
+    p.RtcTime = wakeupPeriodMinutes(required(values, "Wakeup period").toStdString());
     return p;
 }
 
@@ -243,13 +237,13 @@ QList<DoMeasureType> parseMeasures(const QByteArray& reply) {
         m.category = intField("category", fields[1]);
         m.rawUnit = intField("rawUnit", fields[3]);
         m.conversionUnit = intField("conversionUnit", fields[5]);
-        if (trim(fields[2]) == "ovf") {
+        if (trimmed(fields[2]) == "ovf") {
             m.rawData = nan;
             m.convetedData = nan;
         } else {
             m.rawData = realField("rawData", fields[2]);
             // A converted overflow behind a valid raw reading has no value either.
-            m.convetedData = trim(fields[4]) == "ovf" ? nan : realField("convertedData", fields[4]);
+            m.convetedData = trimmed(fields[4]) == "ovf" ? nan : realField("convertedData", fields[4]);
         }
         list.append(m);
     });

@@ -17,6 +17,10 @@ namespace BoardReply {
 int parseResultCode(std::string_view text);
 
 DefaultParameters parseReadDebug(const QByteArray& reply);
+// Minutes of a "Wakeup period" value: its three runs of digits are hours,
+// minutes and seconds (ignored). Fails unless there are exactly three, each
+// fits 64 bits and hours * 60 + minutes fits an int.
+int wakeupPeriodMinutes(std::string_view value);
 QList<GenericParameters> parseBoardConfig(const QByteArray& reply);
 SendingParameters parseSendingInfo(const QByteArray& reply);
 QList<DoMeasureType> parseMeasures(const QByteArray& reply);

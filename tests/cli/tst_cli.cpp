@@ -98,6 +98,17 @@ private slots:
         QTest::newRow("board code") << "fault code 19" << QStringList{"measure", "--position", "0"} << 1 << "[]";
         QTest::newRow("malformed reply") << "fault trailing" << QStringList{"config"} << 3 << "";
         QTest::newRow("erase flash") << "" << QStringList{"erase-flash"} << 0 << "Flash erased";
+        QTest::newRow("board refuses an infinite window")
+            << "" << QStringList{"raw", "write config sensors: 253 1 2 22 0 0 0 1 inf 2700"} << 1
+            << "Invalid configuration field\nresult: 18";
+        QTest::newRow("result code with two signs")
+            << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n" << QStringList{"raw", "read debug"} << 3
+            << "";
+        QTest::newRow("wakeup period beyond int")
+            << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: 00\\n"
+               "External flash size: 8 MB\\nExternal flash occupied space: 0 %\\n"
+               "Wakeup period: 9223372036854775000h 0m 0s\\nerrorCode: 0\\n"
+            << QStringList{"identity"} << 3 << "";
     }
     void exitStatus() {
         QFETCH(QString, control);
@@ -216,6 +227,9 @@ private slots:
         QTest::newRow("missing position") << QStringList{"measure", "--port", "x"} << 2;
         QTest::newRow("bad count") << QStringList{"measure", "--port", "x", "--position", "0", "--count", "0"} << 2;
         QTest::newRow("unknown option") << QStringList{"identity", "--prot", "x"} << 2;
+        QTest::newRow("infinite timeout") << QStringList{"raw", "--port", "x", "--timeout", "inf", "read debug"} << 2;
+        QTest::newRow("timeout beyond a day") << QStringList{"raw", "--port", "x", "--timeout", "1e9", "read debug"}
+                                              << 2;
         QTest::newRow("absent port") << QStringList{"identity", "--port", "/dev/ostrell-absent"} << 3;
         QTest::newRow("unknown kind") << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
         QTest::newRow("decode one file") << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "a"} << 2;

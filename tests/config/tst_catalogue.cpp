@@ -106,12 +106,30 @@ private slots:
         QCOMPARE(value.toQText(), text);
     }
 
-    void typedTextReadsWithDecimalComma() {
-        bool ok = false;
-        QCOMPARE(NumberValue::text("1,25").toDouble(&ok), 1.25);
-        QVERIFY(ok);
-        NumberValue::text("abc").toDouble(&ok);
-        QVERIFY(!ok);
+    void typedTextAsNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("number");
+        QTest::newRow("decimal comma") << "1,25" << true << 1.25;
+        QTest::newRow("decimal point") << "1.25" << true << 1.25;
+        QTest::newRow("blanks around") << " 1650 " << true << 1650.0;
+        QTest::newRow("word") << "abc" << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("two signs") << "+-5" << false << 0.0;
+        QTest::newRow("two decimal marks") << "1,5.0" << false << 0.0;
+    }
+    void typedTextAsNumber() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, number);
+        bool ok = !reads;
+        const double value = NumberValue::text(text).toDouble(&ok);
+        QCOMPARE(ok, reads);
+        if (reads)
+            QCOMPARE(value, number);
+        else
+            QVERIFY(std::isnan(value));
     }
 };
 

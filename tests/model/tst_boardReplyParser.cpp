@@ -21,6 +21,24 @@ QByteArray debugWith(const QByteArray& software, const QByteArray& wakeup = "1h 
     r.replace("1h 30m 0s", wakeup);
     return r;
 }
+
+enum Command { READ_DEBUG, READ_CONFIG, SENDING_INFO, MEASURES };
+
+void parse(int command, const QByteArray& reply) {
+    switch (command) {
+    case READ_DEBUG:
+        parseReadDebug(reply);
+        break;
+    case READ_CONFIG:
+        parseBoardConfig(reply);
+        break;
+    case SENDING_INFO:
+        parseSendingInfo(reply);
+        break;
+    default:
+        parseMeasures(reply);
+    }
+}
 } // namespace
 
 class TestBoardReplyParser : public QObject {
@@ -51,6 +69,13 @@ private slots:
         QTest::newRow("text behind the code") << QByteArray("0\nunexpected text\n");
         QTest::newRow("empty") << QByteArray("\n");
         QTest::newRow("word") << QByteArray("ok\n");
+        QTest::newRow("plus minus") << QByteArray("+-5\n");
+        QTest::newRow("two signs") << QByteArray("--5\n");
+        QTest::newRow("hexadecimal") << QByteArray("0x10\n");
+        QTest::newRow("real") << QByteArray("0.0\n");
+        QTest::newRow("inf") << QByteArray("inf\n");
+        QTest::newRow("blank inside") << QByteArray("1 8\n");
+        QTest::newRow("beyond int") << QByteArray("2147483648\n");
     }
     void badResultCode() {
         QFETCH(QByteArray, text);
@@ -110,23 +135,94 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, why);
         try {
-            switch (command) {
-            case 0:
-                parseReadDebug(reply);
-                break;
-            case 1:
-                parseBoardConfig(reply);
-                break;
-            case 2:
-                parseSendingInfo(reply);
-                break;
-            default:
-                parseMeasures(reply);
-            }
+            parse(command, reply);
             QFAIL("no failure");
         } catch (const ProtocolError& e) {
             QVERIFY2(QString(e.what()).contains(why), e.what());
         }
+    }
+
+    // Numbers that a lenient reader would take: each makes the read fail.
+    void numberFaults_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("wakeup hours overflow the minutes")
+            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "9223372036854775000h 0m 0s") << "Wakeup period out of range";
+        QTest::newRow("wakeup hours beyond 64 bits")
+            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "999999999999999999999h 30m 0s")
+            << "Wakeup period out of range";
+        QTest::newRow("wakeup one minute beyond int")
+            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "35791394h 8m 0s") << "Wakeup period out of range";
+        QTest::newRow("wakeup minutes beyond int")
+            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "0h 2147483648m 0s") << "Wakeup period out of range";
+        QTest::newRow("wakeup seconds beyond 64 bits")
+            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "1h 30m 99999999999999999999s")
+            << "Wakeup period out of range";
+        QTest::newRow("config plus minus") << int(READ_CONFIG) << QByteArray("configNumber = 0\nchannel = +-5\n")
+                                           << "channel";
+        QTest::newRow("config beyond int") << int(READ_CONFIG) << QByteArray("configNumber = 2147483648\n")
+                                           << "configNumber";
+        QTest::newRow("config hexadecimal") << int(READ_CONFIG) << QByteArray("configNumber = 0\nrawUnit = 0x16\n")
+                                            << "rawUnit";
+        QTest::newRow("config real as integer") << int(READ_CONFIG) << QByteArray("configNumber = 0\ntype = 2.0\n")
+                                                << "type";
+        QTest::newRow("parameter inf") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = inf\n")
+                                       << "parameter1";
+        QTest::newRow("parameter nan") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter2 = nan\n")
+                                       << "parameter2";
+        QTest::newRow("parameter minus infinity")
+            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = -infinity\n") << "parameter1";
+        QTest::newRow("parameter decimal comma")
+            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1650,5\n") << "parameter1";
+        QTest::newRow("parameter digit separator")
+            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1_650\n") << "parameter1";
+        QTest::newRow("parameter overflow") << int(READ_CONFIG)
+                                            << QByteArray("configNumber = 0\nparameter1 = 1e999\n") << "parameter1";
+        QTest::newRow("equation coefficient with two signs")
+            << int(READ_CONFIG) << QByteArray("configNumber = 0\nequation = 0*x^3 + 0*x^2 + --1*x + 0\n")
+            << "equation";
+        QTest::newRow("measure plus minus") << int(MEASURES) << QByteArray("1,0,+-4,6,4.5,6\n") << "rawData";
+        QTest::newRow("measure channel plus minus") << int(MEASURES) << QByteArray("+-1,0,4.5,6,4.5,6\n")
+                                                    << "channel";
+        QTest::newRow("measure inf") << int(MEASURES) << QByteArray("1,0,inf,6,4.5,6\n") << "rawData";
+        QTest::newRow("measure nan") << int(MEASURES) << QByteArray("1,0,nan,6,nan,6\n") << "rawData";
+        QTest::newRow("measure converted minus infinity")
+            << int(MEASURES) << QByteArray("1,0,4.5,6,-infinity,6\n") << "convertedData";
+        QTest::newRow("measure converted nan") << int(MEASURES) << QByteArray("1,0,4.5,6,nan,6\n")
+                                               << "convertedData";
+        QTest::newRow("measure overflow in capitals") << int(MEASURES) << QByteArray("1,0,OVF,6,ovf,6\n")
+                                                      << "rawData";
+        QTest::newRow("measure blank inside") << int(MEASURES) << QByteArray("1,0,4 .5,6,4.5,6\n") << "rawData";
+        QTest::newRow("measure unit beyond int") << int(MEASURES) << QByteArray("1,0,4.5,4294967302,4.5,6\n")
+                                                 << "rawUnit";
+    }
+    void numberFaults() {
+        QFETCH(int, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, why);
+        try {
+            parse(command, reply);
+            QFAIL("no failure");
+        } catch (const ProtocolError& e) {
+            QVERIFY2(QString(e.what()).contains(why), e.what());
+        }
+    }
+
+    void wakeupPeriod_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("hours and minutes") << QByteArray("1h 30m 0s") << 90;
+        QTest::newRow("a day") << QByteArray("24h 0m 0s") << 1440;
+        QTest::newRow("leading zeros") << QByteArray("0001h 05m 00s") << 65;
+        QTest::newRow("long run of zeros") << QByteArray("00000000000000000000000001h 0m 0s") << 60;
+        QTest::newRow("largest") << QByteArray("35791394h 7m 0s") << std::numeric_limits<int>::max();
+        QTest::newRow("seconds ignored") << QByteArray("0h 2m 9223372036854775807s") << 2;
+    }
+    void wakeupPeriod() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, minutes);
+        QCOMPARE(parseReadDebug(debugWith("v1.2-5-ab", value)).RtcTime, minutes);
     }
 
     void boardConfig() {

@@ -1,5 +1,6 @@
 #include "BoardSimulator.h"
 
+#include "config/StrictNumbers.h"
 #include "model/Crc16.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <sstream>
 #include <termios.h>
@@ -84,14 +86,14 @@ std::vector<std::string> words(const std::string& s) {
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-bool parseInt(const std::string& s, long& out) {
-    if (s.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(s.c_str(), &end, 10);
-    return errno == 0 && end && *end == '\0';
+bool parseInt(const std::string& s, int& out) {
+    const auto v = StrictNumbers::toInt(s);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
+
+bool isReal(const std::string& s) { return StrictNumbers::toReal(s).has_value(); }
 
 std::string hexBytes(const std::vector<uint8_t>& bytes) {
     static const char hex[] = "0123456789ABCDEF";
@@ -433,19 +435,18 @@ std::string BoardSimulator::answer(const std::string& command) {
     }
     if (startsWith(command, "modify sending period: ")) {
         const auto w = words(command.substr(23));
-        long h = 0, m = 0, s = 0;
+        int h = 0, m = 0, s = 0;
         if (w.size() != 3 || !parseInt(w[0], h) || !parseInt(w[1], m) || !parseInt(w[2], s) || h < 0 || m < 0 ||
-            m > 59)
+            m > 59 || h > (std::numeric_limits<int>::max() - m) / 60)
             return "errorCode: 18\n";
-        options_.periodMinutes = static_cast<int>(h * 60 + m);
+        options_.periodMinutes = h * 60 + m;
         return ok;
     }
     if (startsWith(command, "do one measure: ")) {
-        long position = 0;
-        if (!parseInt(command.substr(16), position) || position < 0 ||
-            position >= static_cast<long>(entries_.size()))
+        int position = 0;
+        if (!parseInt(command.substr(16), position) || position < 0 || static_cast<size_t>(position) >= entries_.size())
             return "errorCode: 19\n";
-        return measureReply(static_cast<int>(position)) + ok;
+        return measureReply(position) + ok;
     }
     if (command == "check wireless connection init")
         return wirelessOk_ ? "Join request sent\nInit OK\n" + ok : "Join request sent\nJoin failed\n" + ok;
@@ -536,8 +537,9 @@ std::string BoardSimulator::measureReply(int position) {
     }
     double converted = raw;
     if (e.conversionType == 5 && e.equation.size() == 4) {
-        const double a = std::atof(e.equation[0].c_str()), b = std::atof(e.equation[1].c_str()),
-                     c = std::atof(e.equation[2].c_str()), d = std::atof(e.equation[3].c_str());
+        // writeConfig took only coefficients that read as numbers.
+        auto coefficient = [&](size_t i) { return StrictNumbers::toReal(e.equation[i]).value_or(0.0); };
+        const double a = coefficient(0), b = coefficient(1), c = coefficient(2), d = coefficient(3);
         converted = ((a * raw + b) * raw + c) * raw + d;
     } else if (e.conversionType == 2 || e.conversionType == 3) {
         converted = (raw / 1000.0 - 100.0) / 0.385;
@@ -588,18 +590,18 @@ std::optional<std::string> BoardSimulator::writeConfig(const std::string& args) 
     const auto w = words(args);
     if (w.size() < 8 || w[0] != "253")
         return std::string("Invalid configuration line\n");
-    long v[7];
+    int v[7];
     for (int i = 0; i < 7; ++i)
         if (!parseInt(w[static_cast<size_t>(i) + 1], v[i]))
             return std::string("Invalid configuration field\n");
     SimEntry e;
-    e.channel = static_cast<int>(v[0]);
-    e.type = static_cast<int>(v[1]);
-    e.rawUnit = static_cast<int>(v[2]);
-    e.category = static_cast<int>(v[3]);
-    e.powerSupply = static_cast<int>(v[4]);
-    e.conversionType = static_cast<int>(v[5]);
-    e.conversionUnit = static_cast<int>(v[6]);
+    e.channel = v[0];
+    e.type = v[1];
+    e.rawUnit = v[2];
+    e.category = v[3];
+    e.powerSupply = v[4];
+    e.conversionType = v[5];
+    e.conversionUnit = v[6];
     size_t next = 8;
     if (e.conversionType == 5) {
         if (w.size() < 12)
@@ -608,6 +610,11 @@ std::optional<std::string> BoardSimulator::writeConfig(const std::string& args) 
         next = 12;
     }
     e.extra.assign(w.begin() + static_cast<long>(next), w.end());
+    // Like a board, take no coefficient that is not a number ("inf", "nan", "1,5").
+    for (const auto* list : {&e.equation, &e.extra})
+        for (const std::string& number : *list)
+            if (!isReal(number))
+                return std::string("Invalid configuration field\n");
     entries_.push_back(e);
     return std::nullopt;
 }
@@ -630,21 +637,18 @@ void BoardSimulator::handleControl(const std::string& line) {
         f.mode = w[1];
         size_t i = 2;
         if (f.mode == "code") {
-            long code = 0;
-            if (w.size() < 3 || !parseInt(w[2], code)) {
+            if (w.size() < 3 || !parseInt(w[2], f.code)) {
                 print("ERR fault code needs a number");
                 return;
             }
-            f.code = static_cast<int>(code);
             i = 3;
         }
         for (; i < w.size(); ++i) {
-            long n = 0;
-            if (startsWith(w[i], "times=") && parseInt(w[i].substr(6), n))
-                f.times = static_cast<int>(n);
-            else if (startsWith(w[i], "skip=") && parseInt(w[i].substr(5), n))
-                f.skip = static_cast<int>(n);
-            else if (startsWith(w[i], "match=")) {
+            if (startsWith(w[i], "times=") && parseInt(w[i].substr(6), f.times))
+                continue;
+            if (startsWith(w[i], "skip=") && parseInt(w[i].substr(5), f.skip))
+                continue;
+            if (startsWith(w[i], "match=")) {
                 // The match may hold spaces: it runs to the end of the line.
                 const size_t at = line.find("match=");
                 f.match = unescape(line.substr(at + 6));
@@ -662,16 +666,16 @@ void BoardSimulator::handleControl(const std::string& line) {
         scripted_.push_back(r);
         ack();
     } else if (verb == "delay" && w.size() == 2) {
-        long ms = 0;
-        parseInt(w[1], ms);
-        replyDelayMs_ = static_cast<int>(ms);
+        if (!parseInt(w[1], replyDelayMs_)) {
+            print("ERR delay needs a number of milliseconds");
+            return;
+        }
         ack();
     } else if (verb == "wireless" && w.size() >= 2) {
         wirelessOk_ = w[1] == "ok";
-        if (w.size() >= 3) {
-            long ms = 0;
-            if (parseInt(w[2], ms))
-                wirelessDelayMs_ = static_cast<int>(ms);
+        if (w.size() >= 3 && !parseInt(w[2], wirelessDelayMs_)) {
+            print("ERR wireless delay needs a number of milliseconds");
+            return;
         }
         ack();
     } else if (verb == "kind" && w.size() == 2) {
@@ -688,9 +692,10 @@ void BoardSimulator::handleControl(const std::string& line) {
         options_.software = w[1];
         ack();
     } else if (verb == "period" && w.size() == 2) {
-        long m = 0;
-        parseInt(w[1], m);
-        options_.periodMinutes = static_cast<int>(m);
+        if (!parseInt(w[1], options_.periodMinutes)) {
+            print("ERR period needs a number of minutes");
+            return;
+        }
         ack();
     } else if (verb == "sending" && w.size() == 2) {
         options_.sending = w[1];
@@ -701,9 +706,12 @@ void BoardSimulator::handleControl(const std::string& line) {
         options_.rateBytesPerSecond = std::max(0L, bytesPerSecond);
         ack();
     } else if (verb == "dump-frames" && w.size() == 2) {
-        long n = 0;
-        parseInt(w[1], n);
-        options_.dumpFrames = n;
+        const auto n = StrictNumbers::toInt64(w[1]);
+        if (!n) {
+            print("ERR dump-frames needs a number");
+            return;
+        }
+        options_.dumpFrames = static_cast<long>(*n);
         ack();
     } else if (verb == "dump-line") {
         customDump_.push_back(unescape(line.size() > 10 ? line.substr(10) : std::string()));

@@ -1,6 +1,8 @@
 // board-simulator: a Keldra board on a pseudo-terminal.
 #include "BoardSimulator.h"
 
+#include "config/StrictNumbers.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,14 @@ void usage() {
                stderr);
 }
 void onSignal(int) { simulatorStopRequested = 1; }
+
+template <class T> T number(const std::optional<T>& value) {
+    if (!value) {
+        usage();
+        std::exit(2);
+    }
+    return *value;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,9 +51,9 @@ int main(int argc, char** argv) {
         else if (a == "--software")
             options.software = next();
         else if (a == "--period")
-            options.periodMinutes = std::atoi(next().c_str());
+            options.periodMinutes = number(StrictNumbers::toInt(next()));
         else if (a == "--dump-frames")
-            options.dumpFrames = std::atol(next().c_str());
+            options.dumpFrames = static_cast<long>(number(StrictNumbers::toInt64(next())));
         else if (a == "--sending")
             options.sending = next();
         else if (a == "--rate")
