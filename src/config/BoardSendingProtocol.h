@@ -112,6 +112,13 @@ struct CarvetParameters {
     QString conversionUnitText = QStringLiteral("None");
     FrequencyWindow frequencies;
     Equation equation;
+    bool operator==(const CarvetParameters& o) const {
+        return isEnabled == o.isEnabled && channel == o.channel && frequencyUnitText == o.frequencyUnitText &&
+               temperatureUnitText == o.temperatureUnitText && conversionType == o.conversionType &&
+               conversionUnitText == o.conversionUnitText && frequencies == o.frequencies &&
+               equation == o.equation;
+    }
+    bool operator!=(const CarvetParameters& o) const { return !(*this == o); }
 };
 
 using GenericParametersList = QList<GenericParameters>;

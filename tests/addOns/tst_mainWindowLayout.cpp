@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
@@ -77,6 +78,22 @@ private slots:
         }
         QVERIFY(!config.pelornZone.checkBox_InternalTemperature->isChecked());
         QVERIFY(config.pelornZone.checkbox_AdvancedMode->text().isEmpty());
+    }
+
+    // Board replies fill these labels: markup in them must show as typed.
+    void identityLabels_arePlainText_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("PCB revision") << "pcb";
+        QTest::newRow("software revision") << "software";
+        QTest::newRow("serial number") << "serial";
+    }
+    void identityLabels_arePlainText() {
+        QFETCH(QString, role);
+        UiDefaultParametersZone identity(ui);
+        QLabel* label = role == "pcb"        ? identity.textEdit_PCB_revision
+                        : role == "software" ? identity.textEdit_SOFT_revision
+                                             : identity.textEdit_DevEUI;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void liveGraph_busyStripHiddenAtStart() {

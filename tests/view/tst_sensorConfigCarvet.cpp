@@ -5,6 +5,8 @@
 #include "view/sensorConfig/CarvetView.h"
 #include "viewModel/sensorConfig/CarvetViewModel.h"
 
+#include <QLocale>
+
 namespace {
 QStringList items(const QComboBox* combo) {
     QStringList t;
@@ -39,7 +41,12 @@ const QString CTN_CHANNEL_1 = QStringLiteral("1 2 4 0 0 3 7");
 
 class TestSensorConfigCarvet : public QObject {
     Q_OBJECT
+    QLocale systemLocale_;
+
 private slots:
+    void initTestCase() { systemLocale_ = QLocale(); }
+    void cleanup() { QLocale::setDefault(systemLocale_); }
+
     void beforeAnyRead() {
         ConfigBench bench("CARVET", "4.2");
         UiCarvetConfigZone& z = bench.carvet();
@@ -128,6 +135,16 @@ private slots:
                                        << QStringList{"4 2 22 0 0 5 9 0.0 30.0 0.5 20.0 1650.0 2700.0"};
         QTest::newRow("coefficient a") << QStringList{"1 2 22 0 0 5 9 0.001 100.0 0.5 20.0 400.0 3500.0"}
                                        << QStringList{"1 2 22 0 0 5 9 0.001 100.0 0.5 20.0 400.0 3500.0"};
+        // Records the editor would not produce go back as the board held them.
+        QTest::newRow("channel 0 without window") << QStringList{"0 2 22 0 0 0 1", "1 2 4 0 0 3 7"}
+                                                  << QStringList{"0 2 22 0 0 0 1 0 0", "1 2 4 0 0 3 7"};
+        QTest::newRow("one window value")
+            << QStringList{"3 2 22 0 0 0 1 1650.0"} << QStringList{"3 2 22 0 0 0 1 0 0"};
+        QTest::newRow("window out of range")
+            << QStringList{"2 2 22 0 0 0 1 50.0 4000.0"} << QStringList{"2 2 22 0 0 0 1 50.0 4000.0"};
+        QTest::newRow("K beyond the editor's limit")
+            << QStringList{"1 2 22 0 0 5 9 0.0 25.0 100000000000.0 20.0 1650.0 2700.0"}
+            << QStringList{"1 2 22 0 0 5 9 0.0 25.0 100000000000.0 20.0 1650.0 2700.0"};
     }
     void roundTrip() {
         QFETCH(QStringList, held);
@@ -219,10 +236,76 @@ private slots:
         QCOMPARE(bench.sentRecords(), writeCommands({LOADED_CHANNEL_1}));
     }
 
+    // A minimum frequency typed under the system's locale (maximum as
+    // loaded): what the field shows once left and what the board receives.
+    void typedWindowInLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sentMin");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        for (const QLocale& locale : {english, german, french}) {
+            const QString name = locale.name();
+            QTest::addRow("%s whole", qPrintable(name)) << locale << "1650"
+                                                        << "1650"
+                                                        << "1650";
+            QTest::addRow("%s with .0", qPrintable(name)) << locale << "1650.0"
+                                                          << "1650.0"
+                                                          << "1650.0";
+            QTest::addRow("%s with ,0", qPrintable(name)) << locale << "1650,0"
+                                                          << "1650,0"
+                                                          << "1650.0";
+            QTest::addRow("%s bare trailing point", qPrintable(name)) << locale << "1650."
+                                                                      << "1650"
+                                                                      << "1650";
+            QTest::addRow("%s grouping", qPrintable(name)) << locale << "1.650"
+                                                           << "1.0"
+                                                           << "";
+            QTest::addRow("%s space grouping", qPrintable(name)) << locale << "1 650"
+                                                                 << "1650"
+                                                                 << "1650";
+        }
+    }
+    void typedWindowInLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, sentMin);
+        QLocale::setDefault(locale);
+        ConfigBench bench("CARVET", "4.2", {"1 2 22 0 0 0 1 800.0 2700.0"});
+        bench.connectBoard();
+        const LineFields f = fieldsOf(bench.carvet(), 0);
+        user::type(f.min, keys);
+        user::type(f.max, "2700.0");
+        QCOMPARE(f.min->text(), shown);
+        if (sentMin.isEmpty()) {
+            QVERIFY(bench.sendConfigSendsNothing());
+            QCOMPARE(bench.messageTexts(),
+                     QStringList{CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT.arg(1).arg(shown)});
+        } else {
+            QCOMPARE(bench.sentRecords(),
+                     writeCommands({QStringLiteral("1 2 22 0 0 0 1 %1 2700.0").arg(sentMin)}));
+        }
+    }
+
+    // A line changed and changed back is as loaded: it goes back as the board
+    // held it, without a window.
+    void editUndoneGoesBackAsLoaded() {
+        ConfigBench bench("CARVET", "4.2", {"1 2 22 0 0 0 1"});
+        bench.connectBoard();
+        QComboBox* temperature = bench.carvet().comboBox_TemperatureUnitChannelArray[0];
+        QVERIFY(user::choose(temperature, QStringLiteral("°C (CTN)")));
+        QVERIFY(bench.sendConfigSendsNothing());
+        QVERIFY(user::choose(temperature, "None"));
+        QCOMPARE(bench.sentRecords(), writeCommands({"1 2 22 0 0 0 1 0 0"}));
+    }
+
     // Send Config refuses, before any command, what the board cannot take.
     void refusedSend_data() {
         QTest::addColumn<QStringList>("held");
-        QTest::addColumn<QString>("field"); // min, max, K or none
+        QTest::addColumn<QString>("field"); // min, max, K, T or temperature
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QStringList held{LOADED_CHANNEL_1};
@@ -239,8 +322,19 @@ private slots:
         QTest::newRow("K unfinished")
             << held << "K"
             << "-" << CarvetViewModel::INVALID_COEFFICIENT_TEXT.arg(1).arg("K", "-");
-        QTest::newRow("record read without window") << QStringList{"3 2 22 0 0 0 1 1650.0"} << "none"
-                                                    << "" << CarvetViewModel::EMPTY_WINDOW_TEXT.arg(3);
+        QTest::newRow("K beyond the limit")
+            << held << "K"
+            << "99999999999" << CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT.arg(1).arg("K", "99999999999");
+        QTest::newRow("T beyond the limit")
+            << QStringList{LOADED_CHANNEL_1, CTN_CHANNEL_1} << "T"
+            << "-2e10" << CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT.arg(1).arg("T", "-2e10");
+        // A line read without a usable window, once the user changes it.
+        QTest::newRow("edited line read without window")
+            << QStringList{"1 2 22 0 0 0 1 1650.0"} << "temperature" << QStringLiteral("°C (CTN)")
+            << CarvetViewModel::EMPTY_WINDOW_TEXT.arg(1);
+        QTest::newRow("edited line read with a window out of range")
+            << QStringList{"1 2 22 0 0 0 1 50.0 4000.0"} << "temperature" << QStringLiteral("mΩ")
+            << CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT.arg(1).arg("50.0");
     }
     void refusedSend() {
         QFETCH(QStringList, held);
@@ -250,10 +344,16 @@ private slots:
         ConfigBench bench("CARVET", "4.2", held);
         bench.connectBoard();
         const LineFields f = fieldsOf(bench.carvet(), 0);
-        QLineEdit* edited = field == "min" ? f.min : field == "max" ? f.max : field == "K" ? f.k : nullptr;
+        QLineEdit* edited = field == "min"   ? f.min
+                            : field == "max" ? f.max
+                            : field == "K"   ? f.k
+                            : field == "T"   ? f.t
+                                             : nullptr;
         if (edited) {
             user::type(edited, typed);
             QCOMPARE(edited->text(), typed);
+        } else {
+            QVERIFY(user::choose(bench.carvet().comboBox_TemperatureUnitChannelArray[0], typed));
         }
         QVERIFY(bench.sendConfigSendsNothing());
         QCOMPARE(bench.messageTexts(), QStringList{message});

@@ -42,7 +42,12 @@ QStringList items(const QComboBox* combo) {
 
 class TestSensorConfigPelorn : public QObject {
     Q_OBJECT
+    QLocale systemLocale_;
+
 private slots:
+    void initTestCase() { systemLocale_ = QLocale(); }
+    void cleanup() { QLocale::setDefault(systemLocale_); }
+
     void beforeAnyRead() {
         ConfigBench bench("PELORN", "3.7");
         UiPelornConfigZone& z = bench.pelorn();
@@ -281,6 +286,64 @@ private slots:
         QCOMPARE(bench.failures->count(), 1);
         user::type(d, "-2");
         QCOMPARE(bench.sentRecords(), writeCommands({"1 2 6 0 4 5 9 0.0 0.0 2.5 -2.0"}));
+    }
+
+    // Keys typed into coefficient c under the system's locale: the field shows
+    // what is sent, a point and a comma are both the decimal mark, and keys
+    // that would group digits are refused.
+    void typedCoefficientInLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sent");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        for (const QLocale& locale : {english, german, french}) {
+            const QString name = locale.name();
+            QTest::addRow("%s point", qPrintable(name)) << locale << "1.5"
+                                                        << "1.5"
+                                                        << "1.5";
+            QTest::addRow("%s comma", qPrintable(name)) << locale << "1,5"
+                                                        << "1,5"
+                                                        << "1.5";
+            QTest::addRow("%s English grouping", qPrintable(name)) << locale << "1,500.5"
+                                                                   << "1,5005"
+                                                                   << "1.5005";
+            QTest::addRow("%s German grouping", qPrintable(name)) << locale << "1.500,5"
+                                                                  << "1.5005"
+                                                                  << "1.5005";
+            QTest::addRow("%s space grouping", qPrintable(name)) << locale << "1 500"
+                                                                 << "1500"
+                                                                 << "1500.0";
+            QTest::addRow("%s exponent with comma", qPrintable(name)) << locale << "-2,5e-3"
+                                                                      << "-2,5e-3"
+                                                                      << "-0.0025";
+            QTest::addRow("%s inf", qPrintable(name)) << locale << "-inf"
+                                                      << "-"
+                                                      << "";
+        }
+    }
+    void typedCoefficientInLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, sent);
+        QLocale::setDefault(locale);
+        ConfigBench bench("PELORN", "3.7", {"1 2 6 0 4 5 9 0.0 0.0 2.5 -1.0"});
+        bench.connectBoard();
+        QLineEdit* c = bench.pelorn().lineEdit_EquationParametersChannelArray[0][2];
+        user::type(c, keys);
+        QCOMPARE(c->text(), shown);
+        if (sent.isEmpty()) {
+            QVERIFY(bench.sendConfigSendsNothing());
+            QCOMPARE(bench.messageTexts(),
+                     QStringList{PelornViewModel::INVALID_COEFFICIENT_TEXT.arg(1).arg("c", shown)});
+        } else {
+            QCOMPARE(bench.sentRecords(),
+                     writeCommands({QStringLiteral("1 2 6 0 4 5 9 0.0 0.0 %1 -1.0").arg(sent)}));
+        }
+        QLocale::setDefault(QLocale::c());
     }
 
     // With a decimal comma in the system's locale, the comma is typed.

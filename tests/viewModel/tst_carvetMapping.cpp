@@ -201,13 +201,122 @@ private slots:
         QVERIFY(!spy.at(1).at(0).value<CarvetParameters>().isEnabled);
     }
 
-    // Without a window the board gets none: Send Config refuses an empty one.
-    void frequencyRecordWithoutWindow() {
+    // Records the editor would not produce, read from a board and sent back
+    // untouched: they go back as loaded (a missing window as 0 and 0).
+    void oddRecordGoesBackAsLoaded_data() {
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("channel 0 without window")
+            << QStringList{"0 2 22 0 0 0 1", "1 2 22 0 0 0 1 800.0 1600.0"}
+            << QStringList{"0 2 22 0 0 0 1 0 0", "1 2 22 0 0 0 1 800.0 1600.0"};
+        QTest::newRow("channel 0 with a window out of range")
+            << QStringList{"0 2 22 0 0 0 1 20.0 9000.0"} << QStringList{"0 2 22 0 0 0 1 20.0 9000.0"};
+        QTest::newRow("one window value")
+            << QStringList{"1 2 22 0 0 0 1 1650.0"} << QStringList{"1 2 22 0 0 0 1 0 0"};
+        QTest::newRow("no window") << QStringList{"2 2 22 0 0 0 1"} << QStringList{"2 2 22 0 0 0 1 0 0"};
+        QTest::newRow("window out of range")
+            << QStringList{"2 2 22 0 0 0 1 50.0 4000.0"} << QStringList{"2 2 22 0 0 0 1 50.0 4000.0"};
+        QTest::newRow("window upside down")
+            << QStringList{"3 2 22 0 0 0 1 2700.0 1650.0"} << QStringList{"3 2 22 0 0 0 1 2700.0 1650.0"};
+        QTest::newRow("K beyond the editor's limit")
+            << QStringList{"4 2 22 0 0 5 9 0.0 25.0 100000000000.0 20.0 1650.0 2700.0"}
+            << QStringList{"4 2 22 0 0 5 9 0.0 25.0 100000000000.0 20.0 1650.0 2700.0"};
+    }
+    void oddRecordGoesBackAsLoaded() {
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, written);
         CarvetViewModel vm;
-        load(vm, {"1 2 22 0 0 0 1 1650.0"});
-        QCOMPARE(vm.lastCarvetParameters.at(1).frequencies, FrequencyWindow());
-        QCOMPARE(wireLines(vm.convertCarvetParamsToGenericParams()), writeLines({"1 2 22 0 0 0 1 0 0"}));
-        QCOMPARE(vm.sendConfigProblem(), CarvetViewModel::EMPTY_WINDOW_TEXT.arg(1));
+        load(vm, read);
+        QCOMPARE(vm.sendConfigProblem(), QString());
+        QCOMPARE(wireLines(vm.convertCarvetParamsToGenericParams()), writeLines(written));
+    }
+
+    // The same records once the user changed something on their line: what
+    // the line would send is checked.
+    void editedOddLine_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QStringList>("edits"); // "temperature TEXT", "T TEXT"
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no window") << "1 2 22 0 0 0 1" << QStringList{QStringLiteral("temperature °C (CTN)")}
+                                   << CarvetViewModel::EMPTY_WINDOW_TEXT.arg(1);
+        QTest::newRow("one window value")
+            << "1 2 22 0 0 0 1 1650.0" << QStringList{QStringLiteral("temperature mΩ")}
+            << CarvetViewModel::EMPTY_WINDOW_TEXT.arg(1);
+        QTest::newRow("window out of range")
+            << "1 2 22 0 0 0 1 50.0 4000.0" << QStringList{QStringLiteral("temperature °C (CTN)")}
+            << CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT.arg(1).arg("50.0");
+        QTest::newRow("K beyond the limit, T typed")
+            << "1 2 22 0 0 5 9 0.0 25.0 100000000000.0 20.0 1650.0 2700.0" << QStringList{"T 21"}
+            << CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT.arg(1).arg("K", "100000000000.0");
+        QTest::newRow("edit undone") << "1 2 22 0 0 0 1"
+                                     << QStringList{QStringLiteral("temperature °C (CTN)"),
+                                                    "temperature None"}
+                                     << "";
+    }
+    void editedOddLine() {
+        QFETCH(QString, read);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, problem);
+        CarvetViewModel vm;
+        load(vm, {read});
+        for (const QString& edit : edits) {
+            const QString value = edit.section(' ', 1);
+            if (edit.startsWith("temperature"))
+                vm.saveTemperatureUnitBackend(value, 1);
+            else
+                vm.saveEquationBackend(edit.section(' ', 0, 0), value, 1);
+        }
+        QCOMPARE(vm.sendConfigProblem(), problem);
+    }
+
+    // A minimum frequency typed on line 1 (maximum 2700): whether Send Config
+    // takes it, and what the write line carries.
+    void typedWindow_data() {
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("sentMin");
+        const QString range = CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT;
+        QTest::newRow("whole") << "1650"
+                               << ""
+                               << "1650";
+        QTest::newRow("with .0") << "1650.0"
+                                 << ""
+                                 << "1650.0";
+        QTest::newRow("with ,0") << "1650,0"
+                                 << ""
+                                 << "1650.0";
+        QTest::newRow("with .00") << "1650.00"
+                                  << ""
+                                  << "1650.0";
+        QTest::newRow("bare trailing point") << "1650."
+                                             << ""
+                                             << "1650";
+        QTest::newRow("bare trailing comma") << "1650,"
+                                             << ""
+                                             << "1650";
+        QTest::newRow("blanks") << " 1650 "
+                                << ""
+                                << "1650";
+        QTest::newRow("fraction") << "1650.5" << range.arg(1).arg("1650.5") << "";
+        QTest::newRow("exponent") << "1.65e3" << range.arg(1).arg("1.65e3") << "";
+        QTest::newRow("sign") << "+1650" << range.arg(1).arg("+1650") << "";
+        QTest::newRow("group separator") << "1,650" << range.arg(1).arg("1,650") << "";
+        QTest::newRow("two marks") << "1650.0.0" << range.arg(1).arg("1650.0.0") << "";
+    }
+    void typedWindow() {
+        QFETCH(QString, min);
+        QFETCH(QString, problem);
+        QFETCH(QString, sentMin);
+        CarvetViewModel vm;
+        load(vm);
+        vm.saveEnableChannelBackend(Qt::Checked, 1);
+        vm.saveFrequencyUnitBackend("Hz", 1);
+        vm.saveFrequenciesBackend("min", min, 1);
+        vm.saveFrequenciesBackend("max", "2700", 1);
+        QCOMPARE(vm.sendConfigProblem(), problem);
+        if (problem.isEmpty())
+            QCOMPARE(wireLines(vm.convertCarvetParamsToGenericParams()),
+                     writeLines({QStringLiteral("1 2 22 0 0 0 1 %1 2700").arg(sentMin)}));
     }
 
     void rangeFollowsConversionChoice() {
@@ -316,6 +425,24 @@ private slots:
             << "2700"
             << "mm (25mm)"
             << "-" << CarvetViewModel::INVALID_COEFFICIENT_TEXT.arg(3).arg("K", "-");
+        QTest::newRow("K beyond the limit")
+            << true << "Hz"
+            << "1650"
+            << "2700"
+            << "mm (25mm)"
+            << "99999999999" << CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT.arg(3).arg("K", "99999999999");
+        QTest::newRow("K below the limit")
+            << true << "Hz"
+            << "1650"
+            << "2700"
+            << "mm (25mm)"
+            << "-1.5e10" << CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT.arg(3).arg("K", "-1.5e10");
+        QTest::newRow("K at the limit") << true << "Hz"
+                                        << "1650"
+                                        << "2700"
+                                        << "mm (25mm)"
+                                        << "-1e10"
+                                        << "";
         QTest::newRow("K not sent without conversion") << true << "Hz"
                                                        << "1650"
                                                        << "2700"
@@ -342,12 +469,6 @@ private slots:
         if (!typedK.isEmpty())
             vm.saveEquationBackend("K", typedK, 3);
         QCOMPARE(vm.sendConfigProblem(), problem);
-    }
-
-    void windowReadFromBoardOutOfRange() {
-        CarvetViewModel vm;
-        load(vm, {"2 2 22 0 0 0 1 50.0 4000.0"});
-        QCOMPARE(vm.sendConfigProblem(), CarvetViewModel::WINDOW_OUT_OF_RANGE_TEXT.arg(2).arg("50.0"));
     }
 };
 

@@ -283,6 +283,12 @@ private slots:
                                << "";
         QTest::newRow("comma") << QStringList{"1,5"} << "1.5"
                                << "";
+        QTest::newRow("trailing point") << QStringList{"2."} << "2.0"
+                                        << "";
+        QTest::newRow("leading comma") << QStringList{"-,5"} << "-0.5"
+                                       << "";
+        QTest::newRow("exponent") << QStringList{"2,5E-3"} << "0.0025"
+                                  << "";
         QTest::newRow("blanks") << QStringList{" 4 "} << "4.0"
                                 << "";
         QTest::newRow("cleared keeps the last value") << QStringList{"2", ""} << "2.0"
@@ -295,6 +301,12 @@ private slots:
                                        << "nan";
         QTest::newRow("too large") << QStringList{"1e400"} << "0.0"
                                    << "1e400";
+        QTest::newRow("infinity") << QStringList{"-infinity"} << "0.0"
+                                  << "-infinity";
+        QTest::newRow("grouped digits") << QStringList{"1.500,5"} << "0.0"
+                                        << "1.500,5";
+        QTest::newRow("comma before three digits") << QStringList{"1,500"} << "1.5"
+                                                   << "";
         QTest::newRow("fixed after a bad text") << QStringList{"2", "-", "-3"} << "-3.0"
                                                 << "";
         QTest::newRow("cleared after a bad text") << QStringList{"2", "2e", ""} << "2.0"

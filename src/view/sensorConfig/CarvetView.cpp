@@ -3,12 +3,11 @@
 #include "UiObjects.h"
 #include "config/NumberText.h"
 #include "config/configFileUi.h"
+#include "view/sensorConfig/NumberFieldValidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFrame>
-#include <QIntValidator>
 #include <QLineEdit>
 
 const QString CarvetView::CHANNEL_TOOLTIP = QStringLiteral("To enable the channel");
@@ -49,14 +48,12 @@ CarvetView::CarvetView(UiCarvetConfigZone& ui, QObject* parent) : QObject(parent
         ui_.comboBox_ConversionUnitChannelArray[line]->setToolTip(CONVERSION_TOOLTIP);
         for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line]) {
             field->setToolTip(WINDOW_TOOLTIP);
-            field->setValidator(new QIntValidator(CARVET_MIN_FREQUENCY, CARVET_MAX_FREQUENCY, field));
+            field->setValidator(new WholeFieldValidator(CARVET_MIN_FREQUENCY, CARVET_MAX_FREQUENCY, field));
         }
         for (QLineEdit* field : ui_.lineEdit_LinearEquationParametersChannelArray[line]) {
             field->setToolTip(LINEAR_EQUATION_TOOLTIP);
-            auto* validator = new QDoubleValidator(field);
-            validator->setBottom(-LINEAR_EQUATION_LIMIT);
-            validator->setTop(LINEAR_EQUATION_LIMIT);
-            validator->setNotation(QDoubleValidator::ScientificNotation);
+            auto* validator = new RealFieldValidator(field);
+            validator->setLimit(CarvetViewModel::LINEAR_EQUATION_LIMIT);
             field->setValidator(validator);
         }
     }

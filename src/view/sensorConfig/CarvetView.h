@@ -21,7 +21,6 @@ public:
     static const QString CONVERSION_TOOLTIP;
     static const QString WINDOW_TOOLTIP;
     static const QString LINEAR_EQUATION_TOOLTIP;
-    static constexpr double LINEAR_EQUATION_LIMIT = 10000000000.0;
 
     CarvetViewModel& viewModel() { return viewModel_; }
 

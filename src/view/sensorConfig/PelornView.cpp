@@ -3,11 +3,11 @@
 #include "UiObjects.h"
 #include "config/NumberText.h"
 #include "config/configFileUi.h"
+#include "view/sensorConfig/NumberFieldValidator.h"
 #include "viewModel/sensorConfig/PelornMapping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QLineEdit>
 
@@ -46,9 +46,8 @@ PelornView::PelornView(UiPelornConfigZone& ui, QObject* parent) : QObject(parent
         ui_.comboBox_ConversionUnitChannelArray[line]->setToolTip(CONVERSION_TOOLTIP);
         for (QLineEdit* field : ui_.lineEdit_EquationParametersChannelArray[line]) {
             field->setToolTip(COEFFICIENT_TOOLTIP);
-            auto* validator = new QDoubleValidator(field);
+            auto* validator = new RealFieldValidator(field);
             validator->setDecimals(COEFFICIENT_DECIMALS);
-            validator->setNotation(QDoubleValidator::ScientificNotation);
             field->setValidator(validator);
         }
     }

@@ -1,6 +1,9 @@
 #include "viewModel/sensorConfig/CarvetMapping.h"
 
 #include "config/configFileUi.h"
+#include "viewModel/sensorConfig/CoefficientText.h"
+
+#include <QRegularExpression>
 
 namespace CarvetMapping {
 namespace {
@@ -26,6 +29,22 @@ const TemperatureChoice TEMPERATURE_CHOICES[] = {
     {ConversionUnitUiEnum::CTN, {measurementUnitEnum::DEGREES_CELSIUS, conversionTypeEnum::CTN}},
     {ConversionUnitUiEnum::MILLI_OHM, {measurementUnitEnum::MILLI_OHM, conversionTypeEnum::NO_CONVERSION}},
 };
+
+// A window side as the board reads it: a typed whole number goes out as that
+// number ("1650." or "1650,0" would not read on the board), with its decimal
+// when it was written with one, as a loaded "1650.0" is. Other text is left
+// for the check before Send Config to name.
+NumberValue windowSideToSend(const NumberValue& side) {
+    static const QRegularExpression withDecimals(QStringLiteral("[.,]\\d"));
+    if (!side.isText())
+        return side;
+    const auto hertz = parseWholeNumberText(side.textValue());
+    if (!hertz)
+        return side;
+    if (side.textValue().contains(withDecimals))
+        return NumberValue::real(*hertz);
+    return NumberValue::whole(static_cast<long long>(*hertz));
+}
 
 } // namespace
 
@@ -117,7 +136,8 @@ QList<GenericParameters> toRecords(const QList<CarvetParameters>& entries) {
         record.category = channelCategoryEnum::NONE;
         if (entry.frequencyUnitText == RawUnitUiEnum::hz.text()) {
             record.rawUnit = measurementUnitEnum::HERTZ;
-            record.extraParameters = {entry.frequencies.min, entry.frequencies.max};
+            record.extraParameters = {windowSideToSend(entry.frequencies.min),
+                                      windowSideToSend(entry.frequencies.max)};
             const ConversionUnitAndType conversion = getConversionUnitAndTypeToSend(entry.conversionUnitText);
             // Without conversion the frequency record keeps "no unit"; only the
             // temperature record repeats its raw unit.

@@ -4,7 +4,6 @@
 #include "viewModel/sensorConfig/CarvetMapping.h"
 #include "viewModel/sensorConfig/CoefficientText.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 const QString CarvetViewModel::EMPTY_WINDOW_TEXT =
@@ -15,22 +14,22 @@ const QString CarvetViewModel::WINDOW_ORDER_TEXT = QStringLiteral(
     "Config not sent: channel %1, minimum frequency %2 Hz is not below maximum frequency %3 Hz");
 const QString CarvetViewModel::INVALID_COEFFICIENT_TEXT =
     QStringLiteral("Config not sent: channel %1, %2 \"%3\" is not a number");
+const QString CarvetViewModel::COEFFICIENT_OUT_OF_RANGE_TEXT =
+    QStringLiteral("Config not sent: channel %1, %2 \"%3\" is not between -10000000000 and 10000000000");
 
 namespace {
 const QString K_NAME = QStringLiteral("K");
 const QString T_NAME = QStringLiteral("T");
 
-// A window side that the board can take: a whole number of hertz in range.
-// Typed texts are digits (a load writes "1650.0"); numbers read from the
-// board must be whole.
+// A window side that the board can take: a whole number of hertz in range,
+// typed ("1650", "1650.0") or read from the board.
 std::optional<double> windowFrequency(const NumberValue& value) {
-    static const QRegularExpression wholeText(QStringLiteral("^\\d+(\\.0*)?$"));
     double hertz = 0.0;
     if (value.isText()) {
-        const QString text = value.textValue().trimmed();
-        if (!wholeText.match(text).hasMatch())
+        const auto typed = parseWholeNumberText(value.textValue());
+        if (!typed)
             return std::nullopt;
-        hertz = text.toDouble();
+        hertz = *typed;
     } else {
         hertz = value.toDouble();
         if (!std::isfinite(hertz) || std::floor(hertz) != hertz)
@@ -48,6 +47,10 @@ bool isEmptyWindow(const FrequencyWindow& window) {
     auto unsetZero = [](const NumberValue& v) { return !v.isText() && v.toDouble() == 0.0; };
     return emptyText(window.min) || emptyText(window.max) || (unsetZero(window.min) && unsetZero(window.max));
 }
+
+bool withinLinearLimit(const NumberValue& value) {
+    return std::fabs(value.toDouble()) <= CarvetViewModel::LINEAR_EQUATION_LIMIT;
+}
 } // namespace
 
 CarvetViewModel::CarvetViewModel(QObject* parent) : QObject(parent) {}
@@ -55,15 +58,23 @@ CarvetViewModel::CarvetViewModel(QObject* parent) : QObject(parent) {}
 void CarvetViewModel::convertGenericParamsToCarvetParams(const GenericParametersList& records) {
     const QList<CarvetParameters> entries = CarvetMapping::toEntries(records);
     lastCarvetParameters.clear();
-    unreadableCoefficients_.clear();
     for (const CarvetParameters& entry : entries) {
         lastCarvetParameters.append(entry);
         emit signal_updateBoardConfig(entry);
     }
+    // What the lines wrote back while showing the entries is part of the
+    // load, not an edit: a value read from the board is not a typed fault.
+    loadedCarvetParameters_ = lastCarvetParameters;
+    typedCoefficientFaults_.clear();
 }
 
 GenericParametersList CarvetViewModel::convertCarvetParamsToGenericParams() const {
     return CarvetMapping::toRecords(lastCarvetParameters);
+}
+
+bool CarvetViewModel::isEdited(int index) const {
+    return index >= loadedCarvetParameters_.size() ||
+           lastCarvetParameters.at(index) != loadedCarvetParameters_.at(index);
 }
 
 QString CarvetViewModel::windowProblem(const CarvetParameters& entry) const {
@@ -81,22 +92,39 @@ QString CarvetViewModel::windowProblem(const CarvetParameters& entry) const {
     return {};
 }
 
+QString CarvetViewModel::coefficientProblem(const CarvetParameters& entry, bool edited) const {
+    for (const QString& name : {K_NAME, T_NAME}) {
+        const auto typed = typedCoefficientFaults_.constFind({entry.channel, name});
+        if (typed != typedCoefficientFaults_.constEnd())
+            return typed->outOfRange ? COEFFICIENT_OUT_OF_RANGE_TEXT.arg(entry.channel).arg(name, typed->text)
+                                     : INVALID_COEFFICIENT_TEXT.arg(entry.channel).arg(name, typed->text);
+        const NumberValue& value = name == K_NAME ? entry.equation.c : entry.equation.d;
+        if (edited && !withinLinearLimit(value))
+            return COEFFICIENT_OUT_OF_RANGE_TEXT.arg(entry.channel).arg(name, value.toQText());
+    }
+    return {};
+}
+
 QString CarvetViewModel::sendConfigProblem() const {
-    for (const CarvetParameters& entry : lastCarvetParameters) {
+    for (int i = 0; i < lastCarvetParameters.size(); ++i) {
+        const CarvetParameters& entry = lastCarvetParameters.at(i);
         // Only a frequency record carries the window and the coefficients.
-        if (!entry.isEnabled || entry.frequencyUnitText != RawUnitUiEnum::hz.text())
+        // Channel 0 has no editor line: it goes back as the board gave it.
+        if (entry.channel == 0 || !entry.isEnabled || entry.frequencyUnitText != RawUnitUiEnum::hz.text())
             continue;
-        const QString problem = windowProblem(entry);
-        if (!problem.isEmpty())
-            return problem;
+        // A line left as loaded goes back as the board held it, odd or not.
+        const bool edited = isEdited(i);
+        if (edited) {
+            const QString problem = windowProblem(entry);
+            if (!problem.isEmpty())
+                return problem;
+        }
         if (CarvetMapping::getConversionUnitAndTypeToSend(entry.conversionUnitText).conversionType !=
             conversionTypeEnum::EQUATION)
             continue;
-        for (const QString& name : {K_NAME, T_NAME}) {
-            const auto unreadable = unreadableCoefficients_.constFind({entry.channel, name});
-            if (unreadable != unreadableCoefficients_.constEnd())
-                return INVALID_COEFFICIENT_TEXT.arg(entry.channel).arg(name, *unreadable);
-        }
+        const QString problem = coefficientProblem(entry, edited);
+        if (!problem.isEmpty())
+            return problem;
     }
     return {};
 }
@@ -159,11 +187,13 @@ void CarvetViewModel::saveEquationBackend(const QString& name, const QString& te
     if (!coefficient)
         return;
     const auto value = parseCoefficientText(text);
-    // An emptied field keeps the last value; other unreadable text blocks the send.
-    if (value || text.trimmed().isEmpty())
-        unreadableCoefficients_.remove({channel, name});
+    const bool outOfRange = value && std::fabs(*value) > LINEAR_EQUATION_LIMIT;
+    // An emptied field keeps the last value; other text that cannot be sent
+    // keeps it too and blocks the send.
+    if ((value && !outOfRange) || text.trimmed().isEmpty())
+        typedCoefficientFaults_.remove({channel, name});
     else
-        unreadableCoefficients_.insert({channel, name}, text);
-    if (value)
+        typedCoefficientFaults_.insert({channel, name}, {text, outOfRange});
+    if (value && !outOfRange)
         *coefficient = NumberValue::real(*value);
 }

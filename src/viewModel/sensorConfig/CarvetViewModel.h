@@ -2,7 +2,8 @@
 // State of the Carvet channel editor: one entry per channel (1 to 4 are the
 // editor lines; channel 0 has no line but is kept from the board), merged
 // from the board's frequency and temperature records and split back into
-// them for Send Config.
+// them for Send Config. A line the user leaves as loaded goes back as the
+// board held it; only what the user changed is checked before sending.
 
 #include "config/BoardSendingProtocol.h"
 
@@ -18,10 +19,14 @@ public:
     explicit CarvetViewModel(QObject* parent = nullptr);
 
     // Why Send Config must not run on these entries, naming the channel.
-    static const QString EMPTY_WINDOW_TEXT;        // %1 channel
-    static const QString WINDOW_OUT_OF_RANGE_TEXT; // %1 channel, %2 frequency text
-    static const QString WINDOW_ORDER_TEXT;        // %1 channel, %2 min, %3 max
-    static const QString INVALID_COEFFICIENT_TEXT; // %1 channel, %2 K or T, %3 field text
+    static const QString EMPTY_WINDOW_TEXT;             // %1 channel
+    static const QString WINDOW_OUT_OF_RANGE_TEXT;      // %1 channel, %2 frequency text
+    static const QString WINDOW_ORDER_TEXT;             // %1 channel, %2 min, %3 max
+    static const QString INVALID_COEFFICIENT_TEXT;      // %1 channel, %2 K or T, %3 field text
+    static const QString COEFFICIENT_OUT_OF_RANGE_TEXT; // %1 channel, %2 K or T, %3 value
+
+    // K and T are sent only within -limit to limit.
+    static constexpr double LINEAR_EQUATION_LIMIT = 10000000000.0;
 
     QList<CarvetParameters> lastCarvetParameters;
 
@@ -42,16 +47,26 @@ public:
     // The range choices also set coefficient b.
     void saveConversionUnitBackend(const QString& text, int channel);
     // name: K (coefficient c) or T (coefficient d). A text that does not read
-    // as a number leaves the coefficient as it was.
+    // as a number, or reads as one beyond the limit, leaves the coefficient as
+    // it was and blocks Send Config.
     void saveEquationBackend(const QString& name, const QString& text, int channel);
 
 signals:
     void signal_updateBoardConfig(const CarvetParameters& entry);
 
 private:
-    CarvetParameters* entryOf(int channel);
-    QString windowProblem(const CarvetParameters& entry) const;
+    struct TypedFault {
+        QString text;
+        bool outOfRange; // a number beyond the limit, rather than no number
+    };
 
-    // Linear-equation fields whose text is not a number: (channel, name) -> text.
-    QMap<QPair<int, QString>, QString> unreadableCoefficients_;
+    CarvetParameters* entryOf(int channel);
+    // Whether the entry at `index` differs from what the load left.
+    bool isEdited(int index) const;
+    QString windowProblem(const CarvetParameters& entry) const;
+    QString coefficientProblem(const CarvetParameters& entry, bool edited) const;
+
+    QList<CarvetParameters> loadedCarvetParameters_;
+    // Linear-equation fields whose text cannot be sent: (channel, name) -> fault.
+    QMap<QPair<int, QString>, TypedFault> typedCoefficientFaults_;
 };

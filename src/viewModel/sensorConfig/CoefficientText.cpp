@@ -15,3 +15,13 @@ std::optional<double> parseCoefficientText(const QString& text) {
         return std::nullopt;
     return value;
 }
+
+std::optional<double> parseWholeNumberText(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^\\d+([.,]0*)?$"));
+    QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    if (t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char(',')))
+        t.chop(1);
+    return parseCoefficientText(t);
+}
