@@ -114,28 +114,34 @@ qint64 readBigEndian(const uchar* bytes, int count, int byteSize, bool isSigned)
     return result;
 }
 
-// The one walk over a payload; onItem(channel, type, row, raw, value) per item.
-template <class OnItem> bool walk(const uchar* data, qsizetype size, OnItem&& onItem) {
+// The one walk over a payload; onItem(channel, type, row, raw, value) per
+// item. With Trace, what is wrong with the payload goes to the console as it
+// is met; the bulk decoder leaves that to its caller, which counts it.
+template <bool Trace, class OnItem> bool walk(const uchar* data, qsizetype size, OnItem&& onItem) {
     qsizetype p = 0;
     while (p < size) {
         if (size - p < 2) {
-            qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 1");
+            if constexpr (Trace)
+                qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 1");
             return false;
         }
         const int channel = data[p];
         const int type = data[p + 1];
         const UnitRow* row = findRow(type);
         if (!row) {
-            // The look-ups print what is missing from the table.
-            CayenneProtocolModel::getUnitByteSize(type);
-            CayenneProtocolModel::getScalingFactor(type);
-            CayenneProtocolModel::getUnitName(type);
+            if constexpr (Trace) {
+                // The look-ups print what is missing from the table.
+                CayenneProtocolModel::getUnitByteSize(type);
+                CayenneProtocolModel::getScalingFactor(type);
+                CayenneProtocolModel::getUnitName(type);
+            }
             onItem(channel, type, row, qint64(0), std::numeric_limits<double>::quiet_NaN());
             p += 2;
             continue;
         }
         if (p + 2 + row->byteSize > size) {
-            qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 2");
+            if constexpr (Trace)
+                qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 2");
             return false;
         }
         const bool isSigned = row->sign == unitSignIndex::SIGNED;
@@ -196,7 +202,7 @@ qint64 getMaximumByteValue(int channelType) {
 
 std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& bytes_data) {
     QList<CayenneFormat> records;
-    const bool complete = walk(reinterpret_cast<const uchar*>(bytes_data.constData()), bytes_data.size(),
+    const bool complete = walk<true>(reinterpret_cast<const uchar*>(bytes_data.constData()), bytes_data.size(),
                                [&](int channel, int, const UnitRow* row, qint64, double value) {
                                    records.append(CayenneFormat{channel, rowNameString(row), value});
                                });
@@ -207,7 +213,7 @@ std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& byte
 
 bool decodePayload(const uchar* data, qsizetype size, std::vector<DecodedItem>& items) {
     items.clear();
-    return walk(data, size, [&](int channel, int type, const UnitRow* row, qint64 raw, double value) {
+    return walk<false>(data, size, [&](int channel, int type, const UnitRow* row, qint64 raw, double value) {
         items.push_back(DecodedItem{channel, type, raw, row ? row->scalingFactor : 0, value});
     });
 }

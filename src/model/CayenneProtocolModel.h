@@ -56,7 +56,9 @@ std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& byte
 
 // Bulk form of the walk for callers decoding many frames: fills `items`
 // (cleared first, its storage reused) and returns false when the payload is
-// cut short. Same results as process_cayenne_bytes, without a record per item.
+// cut short. Same results as process_cayenne_bytes, without a record per item
+// and without console lines: an unknown type (scalingFactor 0) or a cut is
+// the caller's to count and report once for all its frames.
 struct DecodedItem {
     int channel;
     int unit;          // type byte

@@ -6,10 +6,14 @@
 #include "model/SerialErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QVector>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -184,7 +188,7 @@ void writeTimeText(qint64 seconds, char* out) {
 
 // One frame as parsed from a dump line; the payload buffer is reused.
 struct FrameFields {
-    int size = 0;
+    qint64 size = 0;
     qint64 seconds = 0;
     std::vector<uchar> payload;
 };
@@ -207,10 +211,8 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
     if (isLettersOnly(b, sep1) || isLettersOnly(field2, sep2) || isLettersOnly(field3, e))
         return false;
 
-    qint64 size = 0;
-    if (!parseWhole(b, sep1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), size))
+    if (!parseWhole(b, sep1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), frame.size))
         lineFailure(lineNumber, "the size is not a whole number:", b, sep1);
-    frame.size = static_cast<int>(size);
 
     if (!parseWhole(field2, sep2, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
                     frame.seconds))
@@ -337,13 +339,15 @@ void appendScaledValue(std::string& out, qint64 raw, int divisor, double value) 
 // Output of one save: lines gather in a buffer handed to the file in chunks.
 // The file is a temporary one until commit replaces the target with it, so
 // a save that fails half-way leaves neither a partial file nor a lost one.
+// With makeFolder, a missing folder is made when the first chunk is due.
 class DumpFileWriter {
 public:
-    explicit DumpFileWriter(const QString& path) : path_(path), file_(path) {
+    DumpFileWriter(const QString& path, bool makeFolder) : path_(path), file_(path), makeFolder_(makeFolder) {
         buffer_.reserve(WRITE_CHUNK + 4096);
     }
 
     std::string& buffer() { return buffer_; }
+    bool folderCreated() const { return folderCreated_; }
 
     void lineDone() {
         if (buffer_.size() >= WRITE_CHUNK)
@@ -360,12 +364,26 @@ private:
     void flush() {
         if (buffer_.empty())
             return;
-        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            fail("Cannot create the file");
+        if (!file_.isOpen()) {
+            makeFolder();
+            if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                fail("Cannot create the file");
+        }
         const qint64 size = static_cast<qint64>(buffer_.size());
         if (file_.write(buffer_.data(), size) != size)
             fail("Cannot write the file");
         buffer_.clear();
+    }
+
+    void makeFolder() {
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!makeFolder_ || QFileInfo(folder).isDir())
+            return;
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(
+                QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)).toStdString());
+        folderCreated_ = true;
+        qCInfo(lcSavedMeasures).noquote() << "Created the folder" << QDir::toNativeSeparators(folder);
     }
 
     [[noreturn]] void fail(const char* what) {
@@ -377,12 +395,22 @@ private:
 
     QString path_;
     QSaveFile file_;
+    bool makeFolder_;
+    bool folderCreated_ = false;
     std::string buffer_;
+};
+
+// What the decoder could not read, gathered over a whole dump.
+struct DecodeCounts {
+    int undecodableFrames = 0;
+    int framesWithUnknownUnits = 0;
+    int unknownUnitItems = 0;
+    std::bitset<256> unknownCodes;
 };
 
 // The frame's line without its line end; false when the payload gave no values.
 bool appendTypedLine(std::string& out, const FrameFields& frame, const QByteArray& devEuiBytes,
-                     std::vector<CayenneProtocolModel::DecodedItem>& items) {
+                     std::vector<CayenneProtocolModel::DecodedItem>& items, DecodeCounts& counts) {
     const size_t start = out.size();
     out.resize(start + TIME_TEXT_SIZE);
     writeTimeText(frame.seconds, &out[start]);
@@ -391,7 +419,12 @@ bool appendTypedLine(std::string& out, const FrameFields& frame, const QByteArra
     if (!CayenneProtocolModel::decodePayload(frame.payload.data(),
                                              static_cast<qsizetype>(frame.payload.size()), items))
         return false;
+    int unknownItems = 0;
     for (const auto& item : items) {
+        if (item.scalingFactor == 0) {
+            ++unknownItems;
+            counts.unknownCodes.set(static_cast<size_t>(item.unit & 0xFF));
+        }
         out += ',';
         appendUnsigned(out, static_cast<unsigned>(item.channel));
         out += ',';
@@ -399,6 +432,10 @@ bool appendTypedLine(std::string& out, const FrameFields& frame, const QByteArra
         out.append(unit.data(), static_cast<size_t>(unit.size()));
         out += ',';
         appendScaledValue(out, item.raw, item.scalingFactor, item.value);
+    }
+    if (unknownItems > 0) {
+        ++counts.framesWithUnknownUnits;
+        counts.unknownUnitItems += unknownItems;
     }
     return true;
 }
@@ -412,6 +449,86 @@ bool appendSumbraLine(std::string& out, const FrameFields& frame, const QString&
         records.value_or(QList<CayenneFormat>()), devEui, QString::fromLatin1(time, TIME_TEXT_SIZE)));
     out.append(line.constData(), static_cast<size_t>(line.size()));
     return records.has_value();
+}
+
+// Parses, decodes and writes; throws at the first fault. result gathers the
+// counts as it goes.
+void writeDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui, const QString& path,
+               bool makeFolder, SavedMeasuresModel::SaveResult& result) {
+    const bool sumbra = boardKind == BoardName::SUMBRA;
+    const QByteArray devEuiBytes = toWindows1252(devEui);
+
+    DumpFileWriter writer(path, makeFolder);
+    std::string& out = writer.buffer();
+    FrameFields frame;
+    std::vector<CayenneProtocolModel::DecodedItem> items;
+    DecodeCounts counts;
+    auto gather = [&] {
+        result.undecodableFrames = counts.undecodableFrames;
+        result.framesWithUnknownUnits = counts.framesWithUnknownUnits;
+        result.unknownUnitItems = counts.unknownUnitItems;
+        result.unknownUnitCodes.clear();
+        for (int code = 0; code < 256; ++code)
+            if (counts.unknownCodes.test(static_cast<size_t>(code)))
+                result.unknownUnitCodes.append(code);
+        result.folderCreated = writer.folderCreated();
+    };
+
+    const char* p = dumpText.constData();
+    const char* const end = p + dumpText.size();
+    int lineNumber = 0;
+    try {
+        while (p <= end) {
+            const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* lineEnd = lineFeed ? lineFeed : end;
+            ++lineNumber;
+            if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
+                const bool decoded = sumbra ? appendSumbraLine(out, frame, devEui)
+                                            : appendTypedLine(out, frame, devEuiBytes, items, counts);
+                if (!decoded)
+                    ++counts.undecodableFrames;
+                out += "\r\n";
+                ++result.linesWritten;
+                writer.lineDone();
+            }
+            if (!lineFeed)
+                break;
+            p = lineFeed + 1;
+        }
+        if (result.linesWritten > 0)
+            writer.commit();
+    } catch (...) {
+        gather();
+        throw;
+    }
+    gather();
+    if (result.linesWritten > 0)
+        result.path = QDir::toNativeSeparators(path);
+}
+
+// The dump text as received, in `name` inside folder or else in the temporary
+// folder under a name no other run can take. The path, or empty when neither
+// place took it.
+QString keepRawDump(const QByteArray& dumpText, const QString& folder, const QString& name) {
+    if (QDir().mkpath(folder)) {
+        QSaveFile beside(QDir(folder).filePath(name));
+        if (beside.open(QIODevice::WriteOnly) && beside.write(dumpText) == dumpText.size() && beside.commit())
+            return QDir::toNativeSeparators(beside.fileName());
+        qCWarning(lcSavedMeasures).noquote()
+            << "Cannot keep the raw dump in" << QDir::toNativeSeparators(beside.fileName()) << ":"
+            << beside.errorString();
+    }
+    QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("ostrell-raw-dump-XXXXXX.txt")));
+    temporary.setAutoRemove(false);
+    if (temporary.open() && temporary.write(dumpText) == dumpText.size() && temporary.flush()) {
+        temporary.close();
+        return QDir::toNativeSeparators(temporary.fileName());
+    }
+    qCWarning(lcSavedMeasures).noquote() << "Cannot keep the raw dump in the temporary folder either:"
+                                         << temporary.errorString();
+    if (!temporary.fileName().isEmpty())
+        temporary.remove();
+    return QString();
 }
 
 } // namespace
@@ -454,11 +571,11 @@ QString utcTimeText(qint64 secondsSinceEpoch) {
     return QString::fromLatin1(text, TIME_TEXT_SIZE);
 }
 
-std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lineNumber) {
+std::optional<DumpFrame> parseDumpLine(const QByteArray& line, int lineNumber) {
     FrameFields fields;
     if (!parseFrameLine(line.constData(), line.constData() + line.size(), lineNumber, fields))
         return std::nullopt;
-    ExternalFlashFormat frame;
+    DumpFrame frame;
     frame.size = fields.size;
     frame.timestamp = utcTimeText(fields.seconds);
     frame.payload = QByteArray(reinterpret_cast<const char*>(fields.payload.data()),
@@ -479,50 +596,53 @@ QString savedFileName(const QDateTime& localNow, const QString& devEui) {
            QStringLiteral(".txt");
 }
 
+QString SaveResult::decodingSummary() const {
+    QStringList parts;
+    if (framesWithUnknownUnits > 0) {
+        QStringList codes;
+        for (int code : unknownUnitCodes)
+            codes << QString::number(code);
+        parts << QStringLiteral("%1 of %2 frames hold items of an unknown unit code (%3 items, codes %4), "
+                                "written as UNKNOWN with the value nan")
+                     .arg(framesWithUnknownUnits)
+                     .arg(linesWritten)
+                     .arg(unknownUnitItems)
+                     .arg(codes.join(QStringLiteral(", ")));
+    }
+    if (undecodableFrames > 0)
+        parts << QStringLiteral("%1 of %2 frames are cut short, written without values")
+                     .arg(undecodableFrames)
+                     .arg(linesWritten);
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("Flash dump: ") + parts.join(QStringLiteral("; "));
+}
+
+QString rawDumpFileName(const QString& savedName) {
+    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
+}
+
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow) {
-    return saveDumpToFile(dumpText, boardKind, devEui, QDir(folder).filePath(savedFileName(localNow, devEui)));
+    const QString name = savedFileName(localNow, devEui);
+    SaveResult result;
+    try {
+        writeDump(dumpText, boardKind, devEui, QDir(folder).filePath(name), true, result);
+    } catch (...) {
+        result.failure = std::current_exception();
+        result.rawDumpPath = keepRawDump(dumpText, folder, rawDumpFileName(name));
+    }
+    return result;
 }
 
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                           const QString& path) {
-    const bool sumbra = boardKind == BoardName::SUMBRA;
-    const QByteArray devEuiBytes = toWindows1252(devEui);
-
-    DumpFileWriter writer(path);
-    std::string& out = writer.buffer();
-    FrameFields frame;
-    std::vector<CayenneProtocolModel::DecodedItem> items;
     SaveResult result;
-
-    const char* p = dumpText.constData();
-    const char* const end = p + dumpText.size();
-    int lineNumber = 0;
-    while (p <= end) {
-        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* lineEnd = lineFeed ? lineFeed : end;
-        ++lineNumber;
-        if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
-            const bool decoded = sumbra ? appendSumbraLine(out, frame, devEui)
-                                        : appendTypedLine(out, frame, devEuiBytes, items);
-            if (!decoded)
-                ++result.undecodableFrames;
-            out += "\r\n";
-            ++result.linesWritten;
-            writer.lineDone();
-        }
-        if (!lineFeed)
-            break;
-        p = lineFeed + 1;
+    try {
+        writeDump(dumpText, boardKind, devEui, path, false, result);
+    } catch (...) {
+        result.failure = std::current_exception();
     }
-
-    if (result.linesWritten == 0)
-        return result;
-    writer.commit();
-    if (result.undecodableFrames > 0)
-        qCWarning(lcSavedMeasures, "%d of %d frames could not be decoded; their lines hold no values",
-                  result.undecodableFrames, result.linesWritten);
-    result.path = QDir::toNativeSeparators(path);
     return result;
 }
 
