@@ -37,9 +37,9 @@ bool writeDump(const QString& path) {
     out += "Size, Timestamp, Payload\n";
     char line[96];
     for (int i = 0; i < FRAMES; ++i) {
-        const int n = std::snprintf(line, sizeof line, "10, %lld, 01110107%04X0206%04X\n",
-                                    1714564800LL + 600LL * i, static_cast<unsigned>(i * 7 % 1200),
-                                    static_cast<unsigned>(4000 + i % 16000));
+        const int n =
+            std::snprintf(line, sizeof line, "10, %lld, 01110107%04X0206%04X\n", 1714564800LL + 600LL * i,
+                          static_cast<unsigned>(i * 7 % 1200), static_cast<unsigned>(4000 + i % 16000));
         out.append(line, n);
     }
     out += "errorCode: 0\n";
@@ -90,7 +90,11 @@ void BM_CliDecodeUnknownUnits(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_CliDecodeUnknownUnits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_CliDecodeUnknownUnits)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

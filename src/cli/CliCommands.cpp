@@ -308,7 +308,8 @@ int finishSave(const SavedMeasuresModel::SaveResult& result, const QString& kind
         if (!result.rawDumpPath.isEmpty())
             std::fprintf(stderr,
                          "ostrell-cli: the dump read is kept unchanged in %s\n"
-                         "ostrell-cli: save it again with: ostrell-cli decode --kind %s --dev-eui %s \"%s\" OUT_FILE\n",
+                         "ostrell-cli: save it again with: ostrell-cli decode --kind %s --dev-eui %s \"%s\" "
+                         "OUT_FILE\n",
                          qPrintable(result.rawDumpPath), qPrintable(kind), qPrintable(devEui),
                          qPrintable(result.rawDumpPath));
         else if (dumpFromBoard)
@@ -348,8 +349,8 @@ int cmdDump(const Arguments& a) {
         std::fputs("The board did not answer: nothing was read, the flash is untouched\n", stderr);
         return BOARD_CODE;
     }
-    return finishSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()), kind,
-                      devEui, true);
+    return finishSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()),
+                      kind, devEui, true);
 }
 
 int cmdDecode(const Arguments& a) {
@@ -366,10 +367,11 @@ int cmdDecode(const Arguments& a) {
     // Mapped rather than read: a dump of many megabytes is not copied first.
     const qint64 size = in.size();
     const uchar* mapped = size > 0 && size <= std::numeric_limits<int>::max() ? in.map(0, size) : nullptr;
-    const QByteArray dump = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<int>(size))
-                                   : in.readAll();
-    return finishSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, a.positional.at(1)), kind, devEui,
-                      false);
+    const QByteArray dump =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<int>(size))
+               : in.readAll();
+    return finishSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, a.positional.at(1)), kind,
+                      devEui, false);
 }
 
 } // namespace

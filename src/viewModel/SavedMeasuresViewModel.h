@@ -26,6 +26,12 @@ public:
     static const QString DATA_SAVED_TEXT;
     static const QString NO_DATA_TEXT;
     static const QString FLASH_ERASED_TEXT;
+    // Nothing at all came back for the dump.
+    static const QString NO_ANSWER_TEXT;
+    // After the failure of a save: where the dump read was kept (%1), or
+    // that it could not be kept.
+    static const QString RAW_DUMP_KEPT_TEXT;
+    static const QString RAW_DUMP_LOST_TEXT;
     // Both tasks run their function once.
     static constexpr int RETRY_COUNT = 1;
 
@@ -37,8 +43,10 @@ public:
     bool taskRunning() const { return taskRunning_; }
 
     void readDataStart();
-    // Decodes the dump and writes the file; a malformed frame line or a file
-    // that cannot be written fails to the process-wide handler, leaving no file.
+    // Decodes the dump and writes the file, making the folder when missing. A
+    // malformed frame line or a file that cannot be written fails to the
+    // process-wide handler, leaving no file; the dump read is kept first, and
+    // where it went follows the failure's report.
     void readDataEnd(bool isError, const QVariant& data);
     void eraseDataStart();
     void eraseDataEnd(bool isError, const QVariant& data);
