@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -295,14 +296,35 @@ QString boardKindOption(const Arguments& a) {
     return kind;
 }
 
-void reportSave(const SavedMeasuresModel::SaveResult& result) {
-    if (result.undecodableFrames > 0)
-        std::fprintf(stderr, "ostrell-cli: %d of %d frames could not be decoded; their lines hold no values\n",
-                     result.undecodableFrames, result.linesWritten);
+// The counts once, then the file, or the failure and, for a dump read from
+// the board, where it was kept.
+int finishSave(const SavedMeasuresModel::SaveResult& result, const QString& kind, const QString& devEui,
+               bool dumpFromBoard) {
+    const QString summary = result.decodingSummary();
+    if (!summary.isEmpty())
+        std::fprintf(stderr, "ostrell-cli: %s\n", qPrintable(summary));
+    if (result.failure) {
+        try {
+            std::rethrow_exception(result.failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ostrell-cli: %s: %s\n", failureKindName(e), e.what());
+        }
+        if (!result.rawDumpPath.isEmpty())
+            std::fprintf(stderr,
+                         "ostrell-cli: the dump read is kept unchanged in %s\n"
+                         "ostrell-cli: save it again with: ostrell-cli decode --kind %s --dev-eui %s \"%s\" "
+                         "OUT_FILE\n",
+                         qPrintable(result.rawDumpPath), qPrintable(kind), qPrintable(devEui),
+                         qPrintable(result.rawDumpPath));
+        else if (dumpFromBoard)
+            std::fputs("ostrell-cli: the dump read could not be kept either\n", stderr);
+        return FAILURE;
+    }
     if (result.path.isEmpty())
         std::fputs("There is no data to save\n", stderr);
     else
         writeOut((result.path + QLatin1Char('\n')).toUtf8());
+    return OK;
 }
 
 // The link whose dump Ctrl-C cancels. Cancelling only sets an atomic flag,
@@ -362,8 +384,12 @@ int cmdDump(const Arguments& a) {
         std::fputs("ostrell-cli: dump cancelled: nothing written, the flash is untouched\n", stderr);
         return INTERRUPTED;
     }
-    reportSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()));
-    return OK;
+    if (dump.isEmpty()) {
+        std::fputs("The board did not answer: nothing was read, the flash is untouched\n", stderr);
+        return BOARD_CODE;
+    }
+    return finishSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()),
+                      kind, devEui, true);
 }
 
 int cmdDecode(const Arguments& a) {
@@ -377,9 +403,14 @@ int cmdDecode(const Arguments& a) {
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot read " + in.fileName().toStdString() + ": " +
                                  in.errorString().toStdString());
-    const QByteArray dump = in.readAll();
-    reportSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, a.positional.at(1)));
-    return OK;
+    // Mapped rather than read: a dump of many megabytes is not copied first.
+    const qint64 size = in.size();
+    const uchar* mapped = size > 0 && size <= std::numeric_limits<int>::max() ? in.map(0, size) : nullptr;
+    const QByteArray dump =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<int>(size))
+               : in.readAll();
+    return finishSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, a.positional.at(1)), kind,
+                      devEui, false);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcCayenne, "ostrell.cayenne")
 
@@ -13,7 +14,7 @@ struct UnitRow {
     int byteSize;
     int scalingFactor;
     int sign;
-    const char* name;
+    std::string_view name;
 };
 
 constexpr int S = unitSignIndex::SIGNED;
@@ -114,36 +115,39 @@ qint64 readBigEndian(const uchar* bytes, int count, int byteSize, bool isSigned)
     return result;
 }
 
-// The one walk over a payload; onItem(channel, type, row, raw, value) per item.
-template <class OnItem> bool walk(const uchar* data, qsizetype size, OnItem&& onItem) {
+// The one walk over a payload; onItem(channel, type, row, raw, hasValue) per
+// item, hasValue false for the sentinel and for an unknown type. With Trace, what is wrong with the payload
+// goes to the console as it is met; the bulk decoder leaves that to its caller, which counts it.
+template <bool Trace, class OnItem> bool walk(const uchar* data, qsizetype size, OnItem&& onItem) {
     qsizetype p = 0;
     while (p < size) {
         if (size - p < 2) {
-            qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 1");
+            if constexpr (Trace)
+                qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 1");
             return false;
         }
         const int channel = data[p];
         const int type = data[p + 1];
         const UnitRow* row = findRow(type);
         if (!row) {
-            // The look-ups print what is missing from the table.
-            CayenneProtocolModel::getUnitByteSize(type);
-            CayenneProtocolModel::getScalingFactor(type);
-            CayenneProtocolModel::getUnitName(type);
-            onItem(channel, type, row, qint64(0), std::numeric_limits<double>::quiet_NaN());
+            if constexpr (Trace) {
+                // The look-ups print what is missing from the table.
+                CayenneProtocolModel::getUnitByteSize(type);
+                CayenneProtocolModel::getScalingFactor(type);
+                CayenneProtocolModel::getUnitName(type);
+            }
+            onItem(channel, type, row, qint64(0), false);
             p += 2;
             continue;
         }
         if (p + 2 + row->byteSize > size) {
-            qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 2");
+            if constexpr (Trace)
+                qCWarning(lcCayenne, "Cayenne: Error frame has incorrect size - 2");
             return false;
         }
         const bool isSigned = row->sign == unitSignIndex::SIGNED;
         const qint64 raw = readBigEndian(data + p + 2, row->byteSize, row->byteSize, isSigned);
-        const double value = raw == maximumValue(row->byteSize, isSigned)
-                                 ? std::numeric_limits<double>::quiet_NaN()
-                                 : static_cast<double>(raw) / static_cast<double>(row->scalingFactor);
-        onItem(channel, type, row, raw, value);
+        onItem(channel, type, row, raw, raw != maximumValue(row->byteSize, isSigned));
         p += 2 + row->byteSize;
     }
     return true;
@@ -196,10 +200,13 @@ qint64 getMaximumByteValue(int channelType) {
 
 std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& bytes_data) {
     QList<CayenneFormat> records;
-    const bool complete = walk(reinterpret_cast<const uchar*>(bytes_data.constData()), bytes_data.size(),
-                               [&](int channel, int, const UnitRow* row, qint64, double value) {
-                                   records.append(CayenneFormat{channel, rowNameString(row), value});
-                               });
+    const bool complete =
+        walk<true>(reinterpret_cast<const uchar*>(bytes_data.constData()), bytes_data.size(),
+                   [&](int channel, int, const UnitRow* row, qint64 raw, bool hasValue) {
+                       const double value = hasValue ? scaled(raw, row->scalingFactor)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+                       records.append(CayenneFormat{channel, rowNameString(row), value});
+                   });
     if (!complete)
         return std::nullopt;
     return records;
@@ -207,14 +214,15 @@ std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& byte
 
 bool decodePayload(const uchar* data, qsizetype size, std::vector<DecodedItem>& items) {
     items.clear();
-    return walk(data, size, [&](int channel, int type, const UnitRow* row, qint64 raw, double value) {
-        items.push_back(DecodedItem{channel, type, raw, row ? row->scalingFactor : 0, value});
+    return walk<false>(data, size, [&](int channel, int type, const UnitRow* row, qint64 raw, bool hasValue) {
+        items.push_back(DecodedItem{channel, type, raw, row ? row->scalingFactor : 0, hasValue});
     });
 }
 
 QLatin1String unitNameText(int unit) {
     const UnitRow* row = findRow(unit);
-    return row ? QLatin1String(row->name) : QLatin1String("UNKNOWN");
+    return row ? QLatin1String(row->name.data(), static_cast<int>(row->name.size()))
+               : QLatin1String("UNKNOWN");
 }
 
 } // namespace CayenneProtocolModel

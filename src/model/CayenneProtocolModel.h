@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -54,15 +55,27 @@ qint64 getMaximumByteValue(int channelType);
 // (then nothing decoded before the cut is kept either).
 std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& bytes_data);
 
+// A raw value over its unit's divisor, as a real number.
+inline double scaled(qint64 raw, int scalingFactor) {
+    return static_cast<double>(raw) / static_cast<double>(scalingFactor);
+}
+
 // Bulk form of the walk for callers decoding many frames: fills `items`
 // (cleared first, its storage reused) and returns false when the payload is
-// cut short. Same results as process_cayenne_bytes, without a record per item.
+// cut short. Same results as process_cayenne_bytes, without a record per item
+// and without console lines: an unknown type (scalingFactor 0) or a cut is
+// the caller's to count and report once for all its frames.
 struct DecodedItem {
     int channel;
     int unit;          // type byte
     qint64 raw;        // value bytes as an integer (0 for an unknown type)
     int scalingFactor; // 0 for an unknown type
-    double value;      // raw / scalingFactor, or NaN
+    bool hasValue;     // false for the sentinel and for an unknown type
+    // raw / scalingFactor, or NaN; left to the caller that needs it, since
+    // the division costs more than the rest of the walk.
+    double value() const {
+        return hasValue ? scaled(raw, scalingFactor) : std::numeric_limits<double>::quiet_NaN();
+    }
 };
 bool decodePayload(const uchar* data, qsizetype size, std::vector<DecodedItem>& items);
 

@@ -6,10 +6,14 @@
 #include "model/SerialErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QVector>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +21,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcSavedMeasures, "ostrell.savedmeasures")
 
@@ -74,16 +81,11 @@ bool isLettersOnly(const char* b, const char* e) {
     return true;
 }
 
-// Next ", " from b, or e.
+// Next ", " from b, or e. Fields are short: a plain loop beats memchr here.
 const char* findSeparator(const char* b, const char* e) {
-    while (b < e) {
-        const char* comma = static_cast<const char*>(std::memchr(b, ',', static_cast<size_t>(e - b)));
-        if (!comma || comma + 1 >= e)
-            return e;
-        if (comma[1] == ' ')
-            return comma;
-        b = comma + 1;
-    }
+    for (const char* p = b; p + 1 < e; ++p)
+        if (p[0] == ',' && p[1] == ' ')
+            return p;
     return e;
 }
 
@@ -101,8 +103,9 @@ const char* findSeparator(const char* b, const char* e) {
                             .toStdString());
 }
 
-// Whole decimal number with optional sign, surrounded by optional white space.
-bool parseWhole(const char* b, const char* e, qint64 min, qint64 max, qint64& value) {
+// Whole decimal number with one optional sign, surrounded by optional white
+// space; false when it is not one or does not fit in 64 bits.
+bool parseWhole(const char* b, const char* e, qint64& value) {
     while (b < e && isSpace(*b))
         ++b;
     while (e > b && isSpace(e[-1]))
@@ -114,24 +117,17 @@ bool parseWhole(const char* b, const char* e, qint64 min, qint64 max, qint64& va
     }
     if (b == e)
         return false;
-    // Accumulate negatively so the most negative value fits too.
-    qint64 acc = 0;
+    quint64 magnitude = 0;
     for (const char* p = b; p != e; ++p) {
-        if (*p < '0' || *p > '9')
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+        if (digit > 9 || __builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+            __builtin_add_overflow(magnitude, digit, &magnitude))
             return false;
-        const int digit = *p - '0';
-        if (acc < (std::numeric_limits<qint64>::min() + digit) / 10)
-            return false;
-        acc = acc * 10 - digit;
     }
-    if (!negative) {
-        if (acc == std::numeric_limits<qint64>::min())
-            return false;
-        acc = -acc;
-    }
-    if (acc < min || acc > max)
+    constexpr quint64 LARGEST = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    if (magnitude > LARGEST + (negative ? 1 : 0))
         return false;
-    value = acc;
+    value = negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
     return true;
 }
 
@@ -182,9 +178,41 @@ void writeTimeText(qint64 seconds, char* out) {
     std::memcpy(out + 19, "+0000", 5);
 }
 
+// Time texts of frames in dump order, where most share their day with the
+// frame before: the date is worked out once a day.
+class TimeTextWriter {
+public:
+    // seconds must lie in [FIRST_SECOND, LAST_SECOND].
+    char* write(qint64 seconds, char* out) {
+        qint64 days = seconds / 86400;
+        qint64 rest = seconds % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --days;
+        }
+        if (days != day_) {
+            writeTimeText(days * 86400, date_);
+            day_ = days;
+        }
+        std::memcpy(out, date_, 11);
+        const unsigned secondOfDay = static_cast<unsigned>(rest);
+        putDigits(out + 11, secondOfDay / 3600, 2);
+        out[13] = ':';
+        putDigits(out + 14, secondOfDay / 60 % 60, 2);
+        out[16] = ':';
+        putDigits(out + 17, secondOfDay % 60, 2);
+        std::memcpy(out + 19, "+0000", 5);
+        return out + TIME_TEXT_SIZE;
+    }
+
+private:
+    qint64 day_ = std::numeric_limits<qint64>::min();
+    char date_[TIME_TEXT_SIZE];
+};
+
 // One frame as parsed from a dump line; the payload buffer is reused.
 struct FrameFields {
-    int size = 0;
+    qint64 size = 0;
     qint64 seconds = 0;
     std::vector<uchar> payload;
 };
@@ -207,13 +235,10 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
     if (isLettersOnly(b, sep1) || isLettersOnly(field2, sep2) || isLettersOnly(field3, e))
         return false;
 
-    qint64 size = 0;
-    if (!parseWhole(b, sep1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), size))
+    if (!parseWhole(b, sep1, frame.size))
         lineFailure(lineNumber, "the size is not a whole number:", b, sep1);
-    frame.size = static_cast<int>(size);
 
-    if (!parseWhole(field2, sep2, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                    frame.seconds))
+    if (!parseWhole(field2, sep2, frame.seconds))
         lineFailure(lineNumber, "the timestamp is not a whole number:", field2, sep2);
     if (frame.seconds < FIRST_SECOND || frame.seconds > LAST_SECOND)
         lineFailure(lineNumber, "the timestamp cannot be converted to a date:", field2, sep2);
@@ -260,25 +285,39 @@ quint32 bigEndian32(const uchar* p) {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
-void appendUnsigned(std::string& out, quint64 value) {
+char* putUnsigned(char* out, quint64 value) {
     char digits[20];
     char* first = digits + sizeof digits;
     do {
         *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    out.append(first, static_cast<size_t>(digits + sizeof digits - first));
+    const size_t count = static_cast<size_t>(digits + sizeof digits - first);
+    std::memcpy(out, first, count);
+    return out + count;
 }
 
-// The number text of raw / divisor, written from the integer: the same text
+char* putText(char* out, const char* text, size_t size) {
+    std::memcpy(out, text, size);
+    return out + size;
+}
+
+// Longest value text: a sign, 17 digits, a point and an exponent.
+constexpr size_t MAX_VALUE_TEXT = 32;
+
+// The value text of an item (raw / divisor, or nan), written from the integer: the same text
 // numberText gives for the quotient, at a fraction of its cost. An integer
 // below 1e14 divided by 1, 2 or a power of ten up to 10000 is a decimal of at
 // most 15 significant digits, which reads back to the quotient's double and
 // no shorter decimal does, so it is the shortest round-trip form; it is also
 // inside the range written without an exponent. Anything else goes to
 // numberText.
-void appendScaledValue(std::string& out, qint64 raw, int divisor, double value) {
+char* putScaledValue(char* out, const CayenneProtocolModel::DecodedItem& item) {
     constexpr quint64 EXACT_LIMIT = 100000000000000ULL; // 1e14
+    if (!item.hasValue)
+        return putText(out, "nan", 3);
+    const qint64 raw = item.raw;
+    const int divisor = item.scalingFactor;
     const quint64 magnitude = raw < 0 ? 0 - static_cast<quint64>(raw) : static_cast<quint64>(raw);
     int decimals = -1;
     switch (divisor) {
@@ -300,53 +339,63 @@ void appendScaledValue(std::string& out, qint64 raw, int divisor, double value) 
     default:
         break;
     }
-    if (std::isnan(value) || magnitude >= EXACT_LIMIT || (decimals < 0 && divisor != 2)) {
-        out += numberText(value);
-        return;
+    if (magnitude >= EXACT_LIMIT || (decimals < 0 && divisor != 2)) {
+        const std::string text = numberText(item.value());
+        return putText(out, text.data(), std::min(text.size(), MAX_VALUE_TEXT));
     }
     if (raw < 0)
-        out += '-';
+        *out++ = '-';
     if (divisor == 2) {
-        appendUnsigned(out, magnitude / 2);
-        out += magnitude % 2 ? ".5" : ".0";
-        return;
+        out = putUnsigned(out, magnitude / 2);
+        return putText(out, magnitude % 2 ? ".5" : ".0", 2);
     }
     quint64 scale = 1;
     for (int i = 0; i < decimals; ++i)
         scale *= 10;
-    appendUnsigned(out, magnitude / scale);
-    out += '.';
+    out = putUnsigned(out, magnitude / scale);
+    *out++ = '.';
     quint64 fraction = magnitude % scale;
     if (fraction == 0) {
-        out += '0';
-        return;
+        *out++ = '0';
+        return out;
     }
     int digits = decimals;
     while (fraction % 10 == 0) {
         fraction /= 10;
         --digits;
     }
-    char text[4];
     for (int i = digits - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + fraction % 10);
+        out[i] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    out.append(text, static_cast<size_t>(digits));
+    return out + digits;
 }
 
-// Output of one save: lines gather in a buffer handed to the file in chunks.
-// The file is a temporary one until commit replaces the target with it, so
-// a save that fails half-way leaves neither a partial file nor a lost one.
+// Output of one save: lines are written straight into a buffer handed to the
+// file in chunks. The file is a temporary one until commit replaces the
+// target with it, so a save that fails half-way leaves neither a partial file
+// nor a lost one. With makeFolder, a missing folder is made when the first
+// chunk is due.
 class DumpFileWriter {
 public:
-    explicit DumpFileWriter(const QString& path) : path_(path), file_(path) {
-        buffer_.reserve(WRITE_CHUNK + 4096);
+    DumpFileWriter(const QString& path, bool makeFolder)
+        : path_(path), file_(path), makeFolder_(makeFolder), buffer_(WRITE_CHUNK + 65536) {}
+
+    bool folderCreated() const { return folderCreated_; }
+
+    // Room for at least `size` bytes; the caller writes there and passes the
+    // end of what it wrote to advance.
+    char* room(size_t size) {
+        if (used_ + size > buffer_.size()) {
+            flush();
+            if (size > buffer_.size())
+                buffer_.resize(size);
+        }
+        return buffer_.data() + used_;
     }
-
-    std::string& buffer() { return buffer_; }
-
-    void lineDone() {
-        if (buffer_.size() >= WRITE_CHUNK)
+    void advance(const char* end) {
+        used_ = static_cast<size_t>(end - buffer_.data());
+        if (used_ >= WRITE_CHUNK)
             flush();
     }
 
@@ -358,14 +407,33 @@ public:
 
 private:
     void flush() {
-        if (buffer_.empty())
+        if (used_ == 0)
             return;
-        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            fail("Cannot create the file");
-        const qint64 size = static_cast<qint64>(buffer_.size());
+        if (!file_.isOpen()) {
+            makeFolder();
+            if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                fail("Cannot create the file");
+        }
+        const qint64 size = static_cast<qint64>(used_);
         if (file_.write(buffer_.data(), size) != size)
             fail("Cannot write the file");
-        buffer_.clear();
+#ifdef Q_OS_LINUX
+        ::sync_file_range(static_cast<int>(file_.handle()), written_, size, SYNC_FILE_RANGE_WRITE);
+#endif
+        written_ += size;
+        used_ = 0;
+    }
+
+    void makeFolder() {
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!makeFolder_ || QFileInfo(folder).isDir())
+            return;
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(QStringLiteral("Cannot create the folder %1")
+                                         .arg(QDir::toNativeSeparators(folder))
+                                         .toStdString());
+        folderCreated_ = true;
+        qCInfo(lcSavedMeasures).noquote() << "Created the folder" << QDir::toNativeSeparators(folder);
     }
 
     [[noreturn]] void fail(const char* what) {
@@ -377,41 +445,153 @@ private:
 
     QString path_;
     QSaveFile file_;
-    std::string buffer_;
+    bool makeFolder_;
+    bool folderCreated_ = false;
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    qint64 written_ = 0;
 };
 
-// The frame's line without its line end; false when the payload gave no values.
-bool appendTypedLine(std::string& out, const FrameFields& frame, const QByteArray& devEuiBytes,
-                     std::vector<CayenneProtocolModel::DecodedItem>& items) {
-    const size_t start = out.size();
-    out.resize(start + TIME_TEXT_SIZE);
-    writeTimeText(frame.seconds, &out[start]);
-    out += ",NA,NA,NA,";
-    out.append(devEuiBytes.constData(), static_cast<size_t>(devEuiBytes.size()));
-    if (!CayenneProtocolModel::decodePayload(frame.payload.data(),
-                                             static_cast<qsizetype>(frame.payload.size()), items))
-        return false;
+// What the decoder could not read, gathered over a whole dump.
+struct DecodeCounts {
+    int undecodableFrames = 0;
+    int framesWithUnknownUnits = 0;
+    int unknownUnitItems = 0;
+    std::bitset<256> unknownCodes;
+};
+
+// Room one file line needs besides its items, and each item at most:
+// ",255," + the longest unit name + "," + a value.
+constexpr size_t LINE_HEAD_ROOM = TIME_TEXT_SIZE + 16;
+constexpr size_t ITEM_ROOM = 8 + 32 + MAX_VALUE_TEXT;
+
+// The frame's line with its line end; false when the payload gave no values.
+bool writeTypedLine(DumpFileWriter& writer, TimeTextWriter& times, const FrameFields& frame,
+                    const QByteArray& devEuiBytes, std::vector<CayenneProtocolModel::DecodedItem>& items,
+                    DecodeCounts& counts) {
+    const bool decoded = CayenneProtocolModel::decodePayload(
+        frame.payload.data(), static_cast<qsizetype>(frame.payload.size()), items);
+    if (!decoded)
+        items.clear();
+    char* out =
+        writer.room(LINE_HEAD_ROOM + static_cast<size_t>(devEuiBytes.size()) + ITEM_ROOM * items.size());
+    out = times.write(frame.seconds, out);
+    out = putText(out, ",NA,NA,NA,", 10);
+    out = putText(out, devEuiBytes.constData(), static_cast<size_t>(devEuiBytes.size()));
+    int unknownItems = 0;
     for (const auto& item : items) {
-        out += ',';
-        appendUnsigned(out, static_cast<unsigned>(item.channel));
-        out += ',';
+        if (item.scalingFactor == 0) {
+            ++unknownItems;
+            counts.unknownCodes.set(static_cast<size_t>(item.unit & 0xFF));
+        }
+        *out++ = ',';
+        out = putUnsigned(out, static_cast<unsigned>(item.channel));
+        *out++ = ',';
         const QLatin1String unit = CayenneProtocolModel::unitNameText(item.unit);
-        out.append(unit.data(), static_cast<size_t>(unit.size()));
-        out += ',';
-        appendScaledValue(out, item.raw, item.scalingFactor, item.value);
+        out = putText(out, unit.data(), static_cast<size_t>(unit.size()));
+        *out++ = ',';
+        out = putScaledValue(out, item);
     }
-    return true;
+    out = putText(out, "\r\n", 2);
+    writer.advance(out);
+    if (unknownItems > 0) {
+        ++counts.framesWithUnknownUnits;
+        counts.unknownUnitItems += unknownItems;
+    }
+    return decoded;
 }
 
-bool appendSumbraLine(std::string& out, const FrameFields& frame, const QString& devEui) {
+bool writeSumbraLine(DumpFileWriter& writer, const FrameFields& frame, const QString& devEui) {
     const auto records = SavedMeasuresModel::process_sumbra_bytes(QByteArray::fromRawData(
         reinterpret_cast<const char*>(frame.payload.data()), static_cast<int>(frame.payload.size())));
     char time[TIME_TEXT_SIZE];
     writeTimeText(frame.seconds, time);
     const QByteArray line = toWindows1252(SavedMeasuresModel::formatForTxtFiles(
         records.value_or(QList<CayenneFormat>()), devEui, QString::fromLatin1(time, TIME_TEXT_SIZE)));
-    out.append(line.constData(), static_cast<size_t>(line.size()));
+    char* out = writer.room(static_cast<size_t>(line.size()) + 2);
+    out = putText(out, line.constData(), static_cast<size_t>(line.size()));
+    writer.advance(putText(out, "\r\n", 2));
     return records.has_value();
+}
+
+// Parses, decodes and writes; throws at the first fault. result gathers the
+// counts as it goes.
+void writeDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+               const QString& path, bool makeFolder, SavedMeasuresModel::SaveResult& result) {
+    const bool sumbra = boardKind == BoardName::SUMBRA;
+    const QByteArray devEuiBytes = toWindows1252(devEui);
+
+    DumpFileWriter writer(path, makeFolder);
+    TimeTextWriter times;
+    FrameFields frame;
+    std::vector<CayenneProtocolModel::DecodedItem> items;
+    DecodeCounts counts;
+    auto gather = [&] {
+        result.undecodableFrames = counts.undecodableFrames;
+        result.framesWithUnknownUnits = counts.framesWithUnknownUnits;
+        result.unknownUnitItems = counts.unknownUnitItems;
+        result.unknownUnitCodes.clear();
+        for (int code = 0; code < 256; ++code)
+            if (counts.unknownCodes.test(static_cast<size_t>(code)))
+                result.unknownUnitCodes.append(code);
+        result.folderCreated = writer.folderCreated();
+    };
+
+    const char* p = dumpText.constData();
+    const char* const end = p + dumpText.size();
+    int lineNumber = 0;
+    try {
+        while (p <= end) {
+            const char* lineFeed =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* lineEnd = lineFeed ? lineFeed : end;
+            ++lineNumber;
+            if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
+                const bool decoded = sumbra
+                                         ? writeSumbraLine(writer, frame, devEui)
+                                         : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
+                if (!decoded)
+                    ++counts.undecodableFrames;
+                ++result.linesWritten;
+            }
+            if (!lineFeed)
+                break;
+            p = lineFeed + 1;
+        }
+        if (result.linesWritten > 0)
+            writer.commit();
+    } catch (...) {
+        gather();
+        throw;
+    }
+    gather();
+    if (result.linesWritten > 0)
+        result.path = QDir::toNativeSeparators(path);
+}
+
+// The dump text as received, in `name` inside folder or else in the temporary
+// folder under a name no other run can take. The path, or empty when neither
+// place took it.
+QString keepRawDump(const QByteArray& dumpText, const QString& folder, const QString& name) {
+    if (QDir().mkpath(folder)) {
+        QSaveFile beside(QDir(folder).filePath(name));
+        if (beside.open(QIODevice::WriteOnly) && beside.write(dumpText) == dumpText.size() && beside.commit())
+            return QDir::toNativeSeparators(beside.fileName());
+        qCWarning(lcSavedMeasures).noquote()
+            << "Cannot keep the raw dump in" << QDir::toNativeSeparators(beside.fileName()) << ":"
+            << beside.errorString();
+    }
+    QTemporaryFile temporary(QDir(QDir::tempPath()).filePath(QStringLiteral("ostrell-raw-dump-XXXXXX.txt")));
+    temporary.setAutoRemove(false);
+    if (temporary.open() && temporary.write(dumpText) == dumpText.size() && temporary.flush()) {
+        temporary.close();
+        return QDir::toNativeSeparators(temporary.fileName());
+    }
+    qCWarning(lcSavedMeasures).noquote()
+        << "Cannot keep the raw dump in the temporary folder either:" << temporary.errorString();
+    if (!temporary.fileName().isEmpty())
+        temporary.remove();
+    return QString();
 }
 
 } // namespace
@@ -454,11 +634,11 @@ QString utcTimeText(qint64 secondsSinceEpoch) {
     return QString::fromLatin1(text, TIME_TEXT_SIZE);
 }
 
-std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lineNumber) {
+std::optional<DumpFrame> parseDumpLine(const QByteArray& line, int lineNumber) {
     FrameFields fields;
     if (!parseFrameLine(line.constData(), line.constData() + line.size(), lineNumber, fields))
         return std::nullopt;
-    ExternalFlashFormat frame;
+    DumpFrame frame;
     frame.size = fields.size;
     frame.timestamp = utcTimeText(fields.seconds);
     frame.payload = QByteArray(reinterpret_cast<const char*>(fields.payload.data()),
@@ -470,59 +650,62 @@ QString savedFileName(const QDateTime& localNow, const QString& devEui) {
     // The DevEUI comes from the board: it may name the file, never its folder.
     QString safeDevEui = devEui;
     for (QChar& c : safeDevEui) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('*') ||
-            c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-            c == QLatin1Char('|') || c.unicode() < 0x20)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
+            c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('|') || c.unicode() < 0x20)
             c = QLatin1Char('_');
     }
-    return localNow.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")) + QStringLiteral(" - ") + safeDevEui +
-           QStringLiteral(".txt");
+    return localNow.toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")) + QStringLiteral(" - ") +
+           safeDevEui + QStringLiteral(".txt");
+}
+
+QString SaveResult::decodingSummary() const {
+    QStringList parts;
+    if (framesWithUnknownUnits > 0) {
+        QStringList codes;
+        for (int code : unknownUnitCodes)
+            codes << QString::number(code);
+        parts << QStringLiteral("%1 of %2 frames hold items of an unknown unit code (%3 items, codes %4), "
+                                "written as UNKNOWN with the value nan")
+                     .arg(framesWithUnknownUnits)
+                     .arg(linesWritten)
+                     .arg(unknownUnitItems)
+                     .arg(codes.join(QStringLiteral(", ")));
+    }
+    if (undecodableFrames > 0)
+        parts << QStringLiteral("%1 of %2 frames are cut short, written without values")
+                     .arg(undecodableFrames)
+                     .arg(linesWritten);
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("Flash dump: ") + parts.join(QStringLiteral("; "));
+}
+
+QString rawDumpFileName(const QString& savedName) {
+    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
 }
 
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow) {
-    return saveDumpToFile(dumpText, boardKind, devEui, QDir(folder).filePath(savedFileName(localNow, devEui)));
+    const QString name = savedFileName(localNow, devEui);
+    SaveResult result;
+    try {
+        writeDump(dumpText, boardKind, devEui, QDir(folder).filePath(name), true, result);
+    } catch (...) {
+        result.failure = std::current_exception();
+        result.rawDumpPath = keepRawDump(dumpText, folder, rawDumpFileName(name));
+    }
+    return result;
 }
 
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                           const QString& path) {
-    const bool sumbra = boardKind == BoardName::SUMBRA;
-    const QByteArray devEuiBytes = toWindows1252(devEui);
-
-    DumpFileWriter writer(path);
-    std::string& out = writer.buffer();
-    FrameFields frame;
-    std::vector<CayenneProtocolModel::DecodedItem> items;
     SaveResult result;
-
-    const char* p = dumpText.constData();
-    const char* const end = p + dumpText.size();
-    int lineNumber = 0;
-    while (p <= end) {
-        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* lineEnd = lineFeed ? lineFeed : end;
-        ++lineNumber;
-        if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
-            const bool decoded = sumbra ? appendSumbraLine(out, frame, devEui)
-                                        : appendTypedLine(out, frame, devEuiBytes, items);
-            if (!decoded)
-                ++result.undecodableFrames;
-            out += "\r\n";
-            ++result.linesWritten;
-            writer.lineDone();
-        }
-        if (!lineFeed)
-            break;
-        p = lineFeed + 1;
+    try {
+        writeDump(dumpText, boardKind, devEui, path, false, result);
+    } catch (...) {
+        result.failure = std::current_exception();
     }
-
-    if (result.linesWritten == 0)
-        return result;
-    writer.commit();
-    if (result.undecodableFrames > 0)
-        qCWarning(lcSavedMeasures, "%d of %d frames could not be decoded; their lines hold no values",
-                  result.undecodableFrames, result.linesWritten);
-    result.path = QDir::toNativeSeparators(path);
     return result;
 }
 

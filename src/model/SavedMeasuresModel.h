@@ -8,8 +8,11 @@
 // channel, unit and value of each decoded item. The file is Windows-1252 with
 // CR LF line ends and is written atomically, so a failed save leaves nothing.
 //
-// Failures: a malformed kept line throws ProtocolError naming the line and
-// the fault; a file that cannot be written throws std::runtime_error.
+// A dump is never lost once read: when the file cannot be made (a malformed
+// line, a folder that cannot be created or written), the dump text is kept
+// as received in a file of its own, for `ostrell-cli decode` to redo the save.
+// What the decoder could not read (unknown unit codes, cut-short payloads) is
+// counted over the whole dump and reported once by the caller.
 
 #include "config/BoardSendingProtocol.h"
 
@@ -19,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
+#include <exception>
 #include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSavedMeasures)
@@ -40,29 +44,58 @@ QString formatForTxtFiles(const QList<CayenneFormat>& dataList, const QString& d
 // years 1 to 9999.
 QString utcTimeText(qint64 secondsSinceEpoch);
 
+// One frame as read from its dump line: the fields of ExternalFlashFormat,
+// with the size as the 64-bit number the boards may write.
+struct DumpFrame {
+    qint64 size = 0;
+    QString timestamp; // UTC, formatted as utcTimeText gives it
+    QByteArray payload;
+};
+
 // One dump line (without its line feed; a trailing carriage return is
 // ignored). No record for a line that is not a frame: not exactly three
-// fields, or a field of letters only. lineNumber (from 1) goes into the
-// failure text.
-std::optional<ExternalFlashFormat> parseDumpLine(const QByteArray& line, int lineNumber);
+// fields, or a field of letters only. A frame line whose fields are malformed
+// throws ProtocolError; lineNumber (from 1) goes into its text.
+std::optional<DumpFrame> parseDumpLine(const QByteArray& line, int lineNumber);
 
 // "2024-05-01 14h03m09s - 0011223344556677.txt"; characters that would
 // leave the folder or are not allowed in a file name become "_".
 QString savedFileName(const QDateTime& localNow, const QString& devEui);
 
 struct SaveResult {
-    QString path;              // native separators; empty when there was nothing to save
-    int linesWritten = 0;      // frames written, one line each
-    int undecodableFrames = 0; // written with time and DevEUI but no values
+    QString path;                   // native separators; empty when nothing was saved
+    int linesWritten = 0;           // frames written, one line each
+    int undecodableFrames = 0;      // cut short: written with time and DevEUI but no values
+    int framesWithUnknownUnits = 0; // frames holding items of a unit code the decoder does not know
+    int unknownUnitItems = 0;       // those items, written as UNKNOWN with the value nan
+    QList<int> unknownUnitCodes;    // their codes, ascending
+    bool folderCreated = false;     // the folder was missing and has been made
+
+    // Set when the file could not be made; nothing was written to it then.
+    // Rethrow it to report the failure.
+    std::exception_ptr failure;
+    // After a failure of saveDump, the file holding the dump text as it was
+    // received (native separators); empty when it could not be kept either.
+    QString rawDumpPath;
+
+    // One console line with the counts above, or nothing when every frame
+    // decoded cleanly.
+    QString decodingSummary() const;
 };
 
 // The whole job: parse the dump (UTF-8 text), decode every frame for the
-// board kind, and write the file named from localNow and devEui in folder,
-// replacing a file of that name. No file when no line is a frame.
+// board kind, and write the file named from localNow and devEui in folder
+// (made when missing), replacing a file of that name. No file when no line is
+// a frame. A failure is returned, not thrown, once the dump has been kept:
+// beside the file, or in the temporary folder when the folder takes nothing.
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow);
-// The same into a file path chosen by the caller.
+// The same into a file path chosen by the caller, for a dump that is already
+// a file: its folder must exist, and nothing is kept on a failure.
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                           const QString& path);
+
+// Name of the kept dump text beside the file `savedFileName` would name.
+QString rawDumpFileName(const QString& savedName);
 
 } // namespace SavedMeasuresModel

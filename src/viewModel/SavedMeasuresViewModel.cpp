@@ -41,6 +41,13 @@ std::optional<int> replyCode(const QByteArray& reply) {
 
 const QString SavedMeasuresViewModel::READ_JOB_NAME = QStringLiteral("reading the flash");
 const QString SavedMeasuresViewModel::ERASE_JOB_NAME = QStringLiteral("erasing the flash");
+const QString SavedMeasuresViewModel::NO_ANSWER_TEXT =
+    QStringLiteral("The board did not answer: nothing was read, the flash is untouched");
+const QString SavedMeasuresViewModel::RAW_DUMP_KEPT_TEXT =
+    QStringLiteral("Nothing read is lost: the flash data are kept as received in %1 (save them again with "
+                   "\"ostrell-cli decode\")");
+const QString SavedMeasuresViewModel::RAW_DUMP_LOST_TEXT =
+    QStringLiteral("The flash data read could not be kept either: read the flash again, it is untouched");
 
 SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
     : QObject(parent), model_(model), currentFolder_(defaultFolder()) {
@@ -114,10 +121,29 @@ void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
     const QByteArray dump = data.toByteArray();
     qCInfo(lcSavedMeasuresPage) << "Flash dump received:" << dump.size() << "bytes";
     qCDebug(lcSavedMeasuresPage).noquote() << dump;
+    if (dump.isEmpty()) {
+        // A board that stays silent is not an empty flash.
+        emit signal_DebugText(NO_ANSWER_TEXT);
+        emit signal_enableWaitingSpinner(false);
+        return;
+    }
 
     const SavedMeasuresModel::SaveResult saved =
         SavedMeasuresModel::saveDump(dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI,
                                      currentFolder_, QDateTime::currentDateTime());
+    const QString summary = saved.decodingSummary();
+    if (!summary.isEmpty())
+        qCWarning(lcSavedMeasuresPage).noquote() << summary;
+    if (saved.failure) {
+        // The handler reports the failure as this slot ends; where the dump
+        // went is queued to come after that report.
+        const QString kept =
+            saved.rawDumpPath.isEmpty() ? RAW_DUMP_LOST_TEXT : RAW_DUMP_KEPT_TEXT.arg(saved.rawDumpPath);
+        qCWarning(lcSavedMeasuresPage).noquote() << kept;
+        QMetaObject::invokeMethod(
+            this, [this, kept] { emit signal_DebugText(kept); }, Qt::QueuedConnection);
+        std::rethrow_exception(saved.failure);
+    }
     if (saved.linesWritten > 0) {
         qCInfo(lcSavedMeasuresPage).noquote() << "Saved" << saved.linesWritten << "frame(s) to" << saved.path;
         emit signal_DebugText(DATA_SAVED_TEXT);

@@ -33,6 +33,12 @@ public:
     // What holds the link during each task.
     static const QString READ_JOB_NAME;
     static const QString ERASE_JOB_NAME;
+    // Nothing at all came back for the dump.
+    static const QString NO_ANSWER_TEXT;
+    // After the failure of a save: where the dump read was kept (%1), or
+    // that it could not be kept.
+    static const QString RAW_DUMP_KEPT_TEXT;
+    static const QString RAW_DUMP_LOST_TEXT;
     // Both tasks run their function once.
     static constexpr int RETRY_COUNT = 1;
 
@@ -49,8 +55,10 @@ public:
     void cancelRead();
     // Waits (at most timeoutMs) for the running task to end, after a cancel.
     bool waitForTask(int timeoutMs);
-    // Decodes the dump and writes the file; a malformed frame line or a file
-    // that cannot be written fails to the process-wide handler, leaving no file.
+    // Decodes the dump and writes the file, making the folder when missing. A
+    // malformed frame line or a file that cannot be written fails to the
+    // process-wide handler, leaving no file; the dump read is kept first, and
+    // where it went follows the failure's report.
     void readDataEnd(bool isError, const QVariant& data);
     void eraseDataStart();
     void eraseDataEnd(bool isError, const QVariant& data);

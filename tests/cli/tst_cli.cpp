@@ -1,6 +1,7 @@
 // ostrell-cli end to end: the real program against the simulated board.
 #include "common/SimulatedBoard.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,6 +176,56 @@ private slots:
         QCOMPARE(pelorn.receivedBauds(), (QList<int>{115200, 115200, 1000000, 115200}));
     }
 
+    // A dump whose save fails is kept as received, and decode redoes the save
+    // from it once the fault is mended.
+    void dumpKeepsWhatItCouldNotSave() {
+        SimulatedBoard pelorn;
+        pelorn.control("dump-clear");
+        pelorn.control("dump-line 4, 1714564800, 010700FB");
+        pelorn.control("dump-line 4, 17x4, 010700FB");
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", pelorn.path(), "--out", out.path(), "--kind", "PELORN"});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY(r.out.isEmpty());
+        const QStringList files = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files[0].endsWith(" - 0011223344556677 - raw dump.txt"), qPrintable(files[0]));
+        const QString kept = QDir(out.path()).filePath(files[0]);
+        const QString err = QString::fromUtf8(r.err);
+        QVERIFY2(err.contains("ProtocolError: Flash dump line 2: the timestamp"), r.err.constData());
+        QVERIFY2(err.contains("kept unchanged in " + kept), r.err.constData());
+        QVERIFY2(err.contains("ostrell-cli decode --kind PELORN --dev-eui 0011223344556677 \"" + kept + "\""),
+                 r.err.constData());
+
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray dump = file.readAll();
+        QVERIFY(dump.contains("4, 1714564800, 010700FB\n4, 17x4, 010700FB"));
+        file.resize(0);
+        file.write(dump.replace("17x4", "1714"));
+        file.close();
+        const QString redone = out.filePath("measures.txt");
+        const Run again = cli({"decode", "--kind", "PELORN", "--dev-eui", "0011223344556677", kept, redone});
+        QCOMPARE(again.status, 0);
+        QFile measures(redone);
+        QVERIFY(measures.open(QIODevice::ReadOnly));
+        QCOMPARE(measures.readAll().count('\n'), 2);
+    }
+
+    void dumpFromSilentBoard() {
+        SimulatedBoard pelorn;
+        // Silent from the dump itself on: "read debug" and "read flash" are answered.
+        pelorn.control("fault silence skip=2 times=1");
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", pelorn.path(), "--out", out.path(), "--kind", "PELORN"});
+
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("The board did not answer: nothing was read, the flash is untouched"),
+                 r.err.constData());
+        QVERIFY(QDir(out.path()).isEmpty());
+    }
+
     void dumpNeedsAKind() {
         QTemporaryDir out;
         const Run r = cli({"dump", "--port", board->path(), "--out", out.path()});
@@ -216,6 +267,31 @@ private slots:
             QVERIFY(out.open(QIODevice::ReadOnly));
             QCOMPARE(out.readAll(), file);
         }
+    }
+
+    // Unknown unit codes and cut-short payloads: one line with the counts,
+    // not lines per frame.
+    void decodeReportsCountsOnce() {
+        QByteArray dump("Size, Timestamp, Payload\n");
+        for (int i = 0; i < 5000; ++i)
+            dump += "6, 1714564800, 0111010700FB\n";
+        dump += "5, 1714564800, 010700FB02\nerrorCode: 0\n";
+        QTemporaryDir dir;
+        QFile in(dir.filePath("dump.txt"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(dump);
+        in.close();
+
+        const Run r = cli({"decode", "--kind", "PELORN", "--dev-eui", "X1", in.fileName(), dir.filePath("out.txt")});
+
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err,
+                 QByteArray("ostrell-cli: Flash dump: 5000 of 5001 frames hold items of an unknown unit code (5000 "
+                            "items, codes 17), written as UNKNOWN with the value nan; 1 of 5001 frames are cut short, "
+                            "written without values\n"));
+        QFile out(dir.filePath("out.txt"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll().count('\n'), 5001);
     }
 
     void usageAndPortErrors_data() {

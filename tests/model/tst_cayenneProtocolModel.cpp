@@ -234,7 +234,7 @@ void TestCayenneProtocolModel::bulkWalkMatchesRecords() {
     QLoggingCategory::setFilterRules(QStringLiteral("ostrell.cayenne.warning=false"));
     const auto records = process_cayenne_bytes(payload);
     // Filled with leftovers to show that the walk starts afresh.
-    std::vector<DecodedItem> items(5, DecodedItem{7, 7, 7, 7, 7.0});
+    std::vector<DecodedItem> items(5, DecodedItem{7, 7, 7, 7, true});
     const bool complete =
         decodePayload(reinterpret_cast<const uchar*>(payload.constData()), payload.size(), items);
     QLoggingCategory::setFilterRules(QString());
@@ -244,7 +244,7 @@ void TestCayenneProtocolModel::bulkWalkMatchesRecords() {
         return;
     QList<CayenneFormat> fromItems;
     for (const DecodedItem& item : items)
-        fromItems.append(CayenneFormat{item.channel, QString(unitNameText(item.unit)), item.value});
+        fromItems.append(CayenneFormat{item.channel, QString(unitNameText(item.unit)), item.value()});
     QCOMPARE(describe(fromItems), describe(*records));
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +50,40 @@ QByteArray readAll(const QString& path) {
     return file.readAll();
 }
 
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+}
+
+QString failureText(const SaveResult& result) {
+    if (!result.failure)
+        return QString();
+    try {
+        std::rethrow_exception(result.failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+const QString RAW_NAME = QStringLiteral("2024-05-01 14h03m09s - 0011223344556677 - raw dump.txt");
+
+// Console lines of this process while it lives.
+class ConsoleCapture {
+public:
+    ConsoleCapture() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); });
+    }
+    ~ConsoleCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList captured;
+        return captured;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
 } // namespace
 
 class TestSavedMeasuresModel : public QObject {
@@ -84,7 +119,12 @@ private slots:
     void saveDumpFailure();
     void saveDumpOverwrites();
     void saveDumpFailureKeepsExistingFile();
+    void saveDumpToMissingFolder_data();
     void saveDumpToMissingFolder();
+    void saveDumpUnwritableFolderKeepsDumpInTemporaryFolder();
+    void saveDumpToFileKeepsNothing();
+    void saveDumpCountsWhatItCouldNotDecode_data();
+    void saveDumpCountsWhatItCouldNotDecode();
     void saveDumpMatchesLineFormatter();
 };
 
@@ -236,19 +276,19 @@ void TestSavedMeasuresModel::utcTimeTextOutOfRange() {
 void TestSavedMeasuresModel::parseDumpLine_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("isFrame");
-    QTest::addColumn<int>("size");
+    QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QByteArray>("payload");
 
     const QByteArray bytes = QByteArray::fromHex("010700FB");
     const QString example = QStringLiteral("2024-05-01 12:00:00+0000");
     const QString epoch = QStringLiteral("1970-01-01 00:00:00+0000");
-    auto frame = [&](const char* name, const QByteArray& line, int size, const QString& time,
+    auto frame = [&](const char* name, const QByteArray& line, qint64 size, const QString& time,
                      const QByteArray& payload) {
         QTest::newRow(name) << line << true << size << time << payload;
     };
     auto skipped = [](const char* name, const QByteArray& line) {
-        QTest::newRow(name) << line << false << 0 << QString() << QByteArray();
+        QTest::newRow(name) << line << false << qint64(0) << QString() << QByteArray();
     };
 
     frame("example", "4, 1714564800, 010700FB", 4, example, bytes);
@@ -258,6 +298,11 @@ void TestSavedMeasuresModel::parseDumpLine_data() {
     frame("carriage return before the line feed", "4, 1714564800, 010700FB\r", 4, example, bytes);
     frame("size with white space", " 12 , 0, 010700FB", 12, epoch, bytes);
     frame("negative size", "-3, 0, 010700FB", -3, epoch, bytes);
+    frame("size beyond 32 bits", "4294967296, 0, 010700FB", 4294967296LL, epoch, bytes);
+    frame("largest 64-bit size", "9223372036854775807, 0, 010700FB", std::numeric_limits<qint64>::max(),
+          epoch, bytes);
+    frame("most negative 64-bit size", "-9223372036854775808, 0, 010700FB",
+          std::numeric_limits<qint64>::min(), epoch, bytes);
     frame("timestamp 0", "4, 0, 010700FB", 4, epoch, bytes);
     frame("empty payload", "0, 0, ", 0, epoch, QByteArray());
     frame("payload of digits only", "2, 0, 1234", 2, epoch, QByteArray::fromHex("1234"));
@@ -278,7 +323,7 @@ void TestSavedMeasuresModel::parseDumpLine_data() {
 void TestSavedMeasuresModel::parseDumpLine() {
     QFETCH(QByteArray, line);
     QFETCH(bool, isFrame);
-    QFETCH(int, size);
+    QFETCH(qint64, size);
     QFETCH(QString, time);
     QFETCH(QByteArray, payload);
 
@@ -297,8 +342,10 @@ void TestSavedMeasuresModel::parseDumpLineFailure_data() {
 
     QTest::newRow("real size") << QByteArray("4.0, 0, 0107") << QStringLiteral("size is not a whole number");
     QTest::newRow("empty size") << QByteArray(", 0, 0107") << QStringLiteral("size is not a whole number");
-    QTest::newRow("size too large") << QByteArray("4294967296, 0, 0107")
-                                    << QStringLiteral("size is not a whole number");
+    QTest::newRow("size overflows 64 bits")
+        << QByteArray("9223372036854775808, 0, 0107") << QStringLiteral("size is not a whole number");
+    QTest::newRow("size far beyond 64 bits")
+        << QByteArray("99999999999999999999, 0, 0107") << QStringLiteral("size is not a whole number");
     QTest::newRow("timestamp with letters")
         << QByteArray("4, 12a, 0107") << QStringLiteral("timestamp is not a whole number");
     QTest::newRow("timestamp overflows")
@@ -381,6 +428,9 @@ void TestSavedMeasuresModel::saveDump_data() {
     QTest::newRow("short sumbra frame keeps its time")
         << QByteArray("19, 0, 00003039FFFFFF9C00035B600000002A000DBB\n") << sumbra << QList<QByteArray>{epoch}
         << 1;
+    QTest::newRow("size beyond 32 bits")
+        << QByteArray("Size, Timestamp, Payload\n4294967296, 1714564800, 010700FB\n4, 0, 010700FB\n")
+        << pelorn << QList<QByteArray>{head + celsius, epoch + celsius} << 0;
     QTest::newRow("typed payload read as sumbra")
         << QByteArray("4, 0, 010700FB\n") << sumbra << QList<QByteArray>{epoch} << 1;
 }
@@ -395,6 +445,8 @@ void TestSavedMeasuresModel::saveDump() {
     QVERIFY(dir.isValid());
     const SaveResult result = SavedMeasuresModel::saveDump(dump, kind, DEV_EUI, dir.path(), NOW);
 
+    QVERIFY2(!result.failure, qPrintable(failureText(result)));
+    QVERIFY(!result.folderCreated);
     QCOMPARE(result.linesWritten, lines.size());
     QCOMPARE(result.undecodableFrames, undecodable);
     if (lines.isEmpty()) {
@@ -429,14 +481,16 @@ void TestSavedMeasuresModel::saveDumpFailure() {
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    try {
-        SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
-        QFAIL("no failure");
-    } catch (const ProtocolError& e) {
-        QVERIFY2(QString::fromUtf8(e.what()).startsWith(where), e.what());
-    }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList());
+    const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
+
+    QVERIFY(result.failure);
+    QVERIFY_EXCEPTION_THROWN(std::rethrow_exception(result.failure), ProtocolError);
+    QVERIFY2(failureText(result).startsWith(where), qPrintable(failureText(result)));
+    QVERIFY(result.path.isEmpty());
+    // No decoded file, but the dump read is kept beside where it would be.
+    QCOMPARE(entries(dir.path()), QStringList{RAW_NAME});
+    QCOMPARE(result.rawDumpPath, QDir::toNativeSeparators(QDir(dir.path()).filePath(RAW_NAME)));
+    QCOMPARE(readAll(result.rawDumpPath), dump);
 }
 
 void TestSavedMeasuresModel::saveDumpOverwrites() {
@@ -467,27 +521,154 @@ void TestSavedMeasuresModel::saveDumpFailureKeepsExistingFile() {
         old.write("earlier save\r\n");
     }
 
-    QVERIFY_EXCEPTION_THROWN(SavedMeasuresModel::saveDump("4, 0, 010700FB\n4, 0, 0107F\n", BoardName::PELORN,
-                                                          DEV_EUI, dir.path(), NOW),
-                             ProtocolError);
+    const SaveResult result = SavedMeasuresModel::saveDump("4, 0, 010700FB\n4, 0, 0107F\n", BoardName::PELORN,
+                                                           DEV_EUI, dir.path(), NOW);
 
+    QVERIFY_EXCEPTION_THROWN(std::rethrow_exception(result.failure), ProtocolError);
     QCOMPARE(readAll(path), QByteArray("earlier save\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList{FILE_NAME});
+    QCOMPARE(entries(dir.path()), (QStringList{RAW_NAME, FILE_NAME}));
+}
+
+void TestSavedMeasuresModel::saveDumpToMissingFolder_data() {
+    QTest::addColumn<QString>("missing"); // under the scratch folder
+    QTest::newRow("one level") << QStringLiteral("Downloads");
+    QTest::newRow("several levels") << QStringLiteral("home/technician/Downloads");
 }
 
 void TestSavedMeasuresModel::saveDumpToMissingFolder() {
+    QFETCH(QString, missing);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
+    const QString folder = QDir(dir.path()).filePath(missing);
 
-    QVERIFY_EXCEPTION_THROWN(
-        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, missing, NOW),
-        std::runtime_error);
     // Nothing to save needs no folder.
-    QVERIFY(SavedMeasuresModel::saveDump("errorCode: 0\n", BoardName::PELORN, DEV_EUI, missing, NOW)
+    QVERIFY(SavedMeasuresModel::saveDump("errorCode: 0\n", BoardName::PELORN, DEV_EUI, folder, NOW)
                 .path.isEmpty());
-    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    QVERIFY(entries(dir.path()).isEmpty());
+
+    const SaveResult result =
+        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, folder, NOW);
+
+    QVERIFY2(!result.failure, qPrintable(failureText(result)));
+    QVERIFY(result.folderCreated);
+    QCOMPARE(result.path, QDir::toNativeSeparators(QDir(folder).filePath(FILE_NAME)));
+    QCOMPARE(readAll(result.path),
+             QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,25.1\r\n"));
+    QVERIFY(result.rawDumpPath.isEmpty());
+}
+
+void TestSavedMeasuresModel::saveDumpUnwritableFolderKeepsDumpInTemporaryFolder() {
+    // A plain file where the folder should be: neither the file nor the kept
+    // dump can go there, so the dump goes to the temporary folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("Downloads"));
+    QFile plain(notAFolder);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QByteArray dump("Size, Timestamp, Payload\n4, 1714564800, 010700FB\nerrorCode: 0\n");
+
+    const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, notAFolder, NOW);
+
+    QVERIFY(result.failure);
+    QVERIFY2(failureText(result).startsWith(QStringLiteral("Cannot create the folder")),
+             qPrintable(failureText(result)));
+    QVERIFY(result.path.isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Downloads")});
+    QVERIFY(!result.rawDumpPath.isEmpty());
+    const QFileInfo kept(QDir::fromNativeSeparators(result.rawDumpPath));
+    const auto removeKept = qScopeGuard([&] { QFile::remove(kept.filePath()); });
+    QCOMPARE(kept.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    QVERIFY2(kept.fileName().startsWith(QStringLiteral("ostrell-raw-dump-")), qPrintable(kept.fileName()));
+    QCOMPARE(readAll(kept.filePath()), dump);
+
+    // Two failed saves never meet in the temporary folder.
+    const SaveResult again = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, notAFolder, NOW);
+    const auto removeAgain =
+        qScopeGuard([&] { QFile::remove(QDir::fromNativeSeparators(again.rawDumpPath)); });
+    QVERIFY(!again.rawDumpPath.isEmpty());
+    QVERIFY(again.rawDumpPath != result.rawDumpPath);
+    QCOMPARE(readAll(kept.filePath()), dump);
+}
+
+void TestSavedMeasuresModel::saveDumpToFileKeepsNothing() {
+    // The dump is a file already: a failure reports, and nothing is copied.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone/out.txt"));
+
+    const SaveResult result =
+        SavedMeasuresModel::saveDumpToFile("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, missing);
+
+    QVERIFY(result.failure);
+    QVERIFY2(failureText(result).startsWith(QStringLiteral("Cannot create the file")),
+             qPrintable(failureText(result)));
+    QVERIFY(result.rawDumpPath.isEmpty());
+    QVERIFY(entries(dir.path()).isEmpty());
+}
+
+void TestSavedMeasuresModel::saveDumpCountsWhatItCouldNotDecode_data() {
+    QTest::addColumn<QByteArray>("dump");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("cutShort");
+    QTest::addColumn<int>("framesWithUnknown");
+    QTest::addColumn<int>("unknownItems");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<QString>("summary");
+
+    const QString pelorn = BoardName::PELORN;
+    QTest::newRow("clean") << QByteArray("4, 0, 010700FB\n4, 0, 02061000\n") << pelorn << 0 << 0 << 0
+                           << QList<int>{} << QString();
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += "8, 0, 0111010700FB2A00\n";
+    QTest::newRow("an unknown code in every frame, twice")
+        << many << pelorn << 0 << 1000 << 2000 << QList<int>{0, 17}
+        << QStringLiteral(
+               "Flash dump: 1000 of 1000 frames hold items of an unknown unit code (2000 items, codes "
+               "0, 17), written as UNKNOWN with the value nan");
+    // A cut-short frame is written without values, its unknown items with them.
+    QTest::newRow("unknown codes and cut-short frames")
+        << QByteArray("2, 0, 01FF\n5, 0, 010700FB02\n4, 0, 01050001\n4, 0, 010700FB\n6, 0, 011A010700FB\n"
+                      "6, 0, 011101050001\n")
+        << pelorn << 3 << 2 << 2 << QList<int>{26, 255}
+        << QStringLiteral(
+               "Flash dump: 2 of 6 frames hold items of an unknown unit code (2 items, codes 26, 255), "
+               "written as UNKNOWN with the value nan; 3 of 6 frames are cut short, written without values");
+    QTest::newRow("short sumbra frames")
+        << QByteArray("4, 0, 010700FB\n19, 0, 00003039FFFFFF9C00035B600000002A000DBB\n")
+        << QString(BoardName::SUMBRA) << 2 << 0 << 0 << QList<int>{}
+        << QStringLiteral("Flash dump: 2 of 2 frames are cut short, written without values");
+}
+
+void TestSavedMeasuresModel::saveDumpCountsWhatItCouldNotDecode() {
+    QFETCH(QByteArray, dump);
+    QFETCH(QString, kind);
+    QFETCH(int, cutShort);
+    QFETCH(int, framesWithUnknown);
+    QFETCH(int, unknownItems);
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, summary);
+    QLoggingCategory::setFilterRules(QString());
+    const auto quietAgain =
+        qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("ostrell.*.warning=false")); });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    SaveResult result;
+    {
+        ConsoleCapture console;
+        result = SavedMeasuresModel::saveDump(dump, kind, DEV_EUI, dir.path(), NOW);
+        // Counted, not printed frame by frame: the caller reports them once.
+        QCOMPARE(ConsoleCapture::lines(), QStringList());
+    }
+
+    QVERIFY2(!result.failure, qPrintable(failureText(result)));
+    QCOMPARE(result.undecodableFrames, cutShort);
+    QCOMPARE(result.framesWithUnknownUnits, framesWithUnknown);
+    QCOMPARE(result.unknownUnitItems, unknownItems);
+    QCOMPARE(result.unknownUnitCodes, codes);
+    QCOMPARE(result.decodingSummary(), summary);
 }
 
 void TestSavedMeasuresModel::saveDumpMatchesLineFormatter() {
@@ -551,6 +732,7 @@ void TestSavedMeasuresModel::saveDumpMatchesLineFormatter() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
+    QVERIFY2(!result.failure, qPrintable(failureText(result)));
     QCOMPARE(result.linesWritten, 40000);
     QCOMPARE(result.undecodableFrames, undecodable);
     const QList<QByteArray> written = readAll(result.path).split('\n');

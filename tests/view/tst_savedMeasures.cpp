@@ -1,7 +1,8 @@
 // The Saved measures page in the main window against a simulated board: the
-// file a flash dump gives (read back from the folder), its messages, failures
-// that leave no file, the buttons and progress while a dump arrives, the
-// folder choice, and Erase data.
+// file a flash dump gives (read back from the folder, made when missing), its
+// messages, failures that leave no file but keep the dump read, a board that
+// does not answer, the buttons and progress while a dump arrives, the folder
+// choice, and Erase data.
 
 #include "ShellFixture.h"
 #include "common/SimulatedBoard.h"
@@ -12,9 +13,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QSignalSpy>
@@ -149,19 +152,26 @@ private slots:
         QCOMPARE(file.readAll(), (fileLines.join("\r\n") + "\r\n").toLatin1());
     }
 
-    // The save stops without a file; the failure handler reports it and the
-    // page's buttons come back.
+    // The save stops without a file; the failure handler reports it, then the
+    // page says where the dump read was kept (beside the file, or in the
+    // temporary folder when the folder takes nothing), and the buttons come back.
     void readDataFailure_data() {
         QTest::addColumn<QString>("dumpLine");
         QTest::addColumn<bool>("folderIsAFile");
-        QTest::newRow("timestamp not a number") << "4, 17x4, 010700FB" << false;
-        QTest::newRow("odd number of hex digits") << "4, 1714564800, 010700F" << false;
-        QTest::newRow("payload not hexadecimal") << "4, 1714564800, 0107zz" << false;
-        QTest::newRow("folder cannot hold a file") << "4, 1714564800, 010700FB" << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("timestamp not a number")
+            << "4, 17x4, 010700FB" << false << "Flash dump line 2: the timestamp";
+        QTest::newRow("odd number of hex digits")
+            << "4, 1714564800, 010700F" << false << "Flash dump line 2: the payload";
+        QTest::newRow("payload not hexadecimal")
+            << "4, 1714564800, 0107zz" << false << "Flash dump line 2: the payload";
+        QTest::newRow("folder cannot hold a file")
+            << "4, 1714564800, 010700FB" << true << "Cannot create the folder";
     }
     void readDataFailure() {
         QFETCH(QString, dumpLine);
         QFETCH(bool, folderIsAFile);
+        QFETCH(QString, failure);
         SavedMeasuresPage page;
         page.setDump({"4, 1714564800, 010700FB", dumpLine});
         const QString notAFolder = QDir(page.folder.path()).filePath("plain-file");
@@ -170,16 +180,66 @@ private slots:
             QVERIFY(plain.open(QIODevice::WriteOnly));
             page.view().applyChosenFolder(notAFolder);
         }
+        DebugLineRecorder shown(page.shell->debugLine());
 
         QVERIFY(page.runTask(page.readButton()));
 
         QTRY_VERIFY_WITH_TIMEOUT(!page.shell->workingAreaShown(), 5000);
-        QVERIFY(page.messages.isEmpty());
-        QVERIFY(page.savedFiles().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(page.messages.size(), 1, 5000);
+        const QString prefix = SavedMeasuresViewModel::RAW_DUMP_KEPT_TEXT.section("%1", 0, 0);
+        const QString suffix = SavedMeasuresViewModel::RAW_DUMP_KEPT_TEXT.section("%1", 1);
+        QVERIFY2(page.messages[0].startsWith(prefix) && page.messages[0].endsWith(suffix),
+                 qPrintable(page.messages[0]));
+        const QString kept =
+            QDir::fromNativeSeparators(page.messages[0].mid(prefix.size()).chopped(suffix.size()));
+        const auto removeKept = qScopeGuard([&] {
+            if (folderIsAFile)
+                QFile::remove(kept);
+        });
+        QCOMPARE(QFileInfo(kept).absolutePath(),
+                 QFileInfo(folderIsAFile ? QDir::tempPath() : page.folder.path()).absoluteFilePath());
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QVERIFY(keptFile.readAll().contains(("4, 1714564800, 010700FB\n" + dumpLine + "\n").toUtf8()));
         QCOMPARE(QDir(page.folder.path()).entryList(QDir::Files | QDir::Hidden),
-                 folderIsAFile ? QStringList{"plain-file"} : QStringList{});
+                 folderIsAFile ? QStringList{"plain-file"} : QStringList{QFileInfo(kept).fileName()});
+        // The failure's report first, then where the dump is.
+        QVERIFY(shown.waitFor(page.messages[0]));
+        const int failureShown =
+            shown.texts.indexOf(QRegularExpression(".*" + QRegularExpression::escape(failure) + ".*"));
+        QVERIFY2(failureShown >= 0, qPrintable(shown.texts.join(" | ")));
+        QVERIFY(failureShown < shown.texts.indexOf(page.messages[0]));
         QVERIFY(page.readButton()->isEnabled());
         QVERIFY(page.eraseButton()->isEnabled());
+    }
+
+    void readData_missingFolderIsCreated() {
+        SavedMeasuresPage page;
+        page.setDump({"4, 1714564800, 010700FB"});
+        const QString downloads = QDir(page.folder.path()).filePath("home/technician/Downloads");
+        page.view().applyChosenFolder(downloads);
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QCOMPARE(page.messages, QStringList{SAVED});
+        QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), 1);
+        QVERIFY(page.shell->workingAreaShown());
+    }
+
+    // Nothing at all came back for the dump: that is not an empty flash.
+    void readData_silentBoard() {
+        SavedMeasuresPage page;
+        // "read flash" is answered; the dump that should follow never comes,
+        // and the link waits its whole time-out for it.
+        page.board.control("fault silence skip=1 times=1");
+        page.readButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 20000));
+
+        QCOMPARE(page.messages, QStringList{SavedMeasuresViewModel::NO_ANSWER_TEXT});
+        QCOMPARE(page.messages[0],
+                 QStringLiteral("The board did not answer: nothing was read, the flash is untouched"));
+        QVERIFY(QDir(page.folder.path()).isEmpty());
+        QVERIFY(page.shell->workingAreaShown());
     }
 
     // The task itself fails (the board hangs up during the dump): no result,

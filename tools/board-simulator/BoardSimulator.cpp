@@ -701,9 +701,12 @@ void BoardSimulator::handleControl(const std::string& line) {
         options_.sending = w[1];
         ack();
     } else if (verb == "rate" && w.size() == 2) {
-        long bytesPerSecond = 0;
-        parseInt(w[1], bytesPerSecond);
-        options_.rateBytesPerSecond = std::max(0L, bytesPerSecond);
+        const auto bytesPerSecond = StrictNumbers::toInt64(w[1]);
+        if (!bytesPerSecond || *bytesPerSecond < 0) {
+            print("ERR rate needs a number of bytes per second");
+            return;
+        }
+        options_.rateBytesPerSecond = static_cast<long>(*bytesPerSecond);
         ack();
     } else if (verb == "dump-frames" && w.size() == 2) {
         const auto n = StrictNumbers::toInt64(w[1]);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         else if (a == "--sending")
             options.sending = next();
         else if (a == "--rate")
-            options.rateBytesPerSecond = std::atol(next().c_str());
+            options.rateBytesPerSecond = static_cast<long>(number(StrictNumbers::toInt64(next())));
         else if (a == "--quiet")
             options.quiet = true;
         else if (a == "--help" || a == "-h") {

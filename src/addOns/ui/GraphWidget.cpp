@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 QPen gridPen() {
@@ -23,6 +24,31 @@ void fitAxis(QCPAxis* axis, double lower, double upper) {
     const double half = axis->range().size() / 2.0;
     axis->setRange(centre - half, centre + half);
 }
+
+// Elapsed seconds as plain numbers at any length of run (1000000, never
+// 1e+06), with the decimals the tick step needs and no more.
+class PlainNumberTicker : public QCPAxisTicker {
+protected:
+    QVector<QString> createLabelVector(const QVector<double>& ticks, const QLocale&, QChar, int) override {
+        const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1.0;
+        int decimals = 0;
+        for (double scaled = step; decimals < MAX_DECIMALS; scaled *= 10.0, ++decimals)
+            if (std::abs(scaled - std::round(scaled)) <= 1e-6 * std::abs(scaled))
+                break;
+        QVector<QString> labels;
+        labels.reserve(ticks.size());
+        for (double tick : ticks) {
+            // A tick at zero reached by steps may come out as a tiny negative.
+            if (std::abs(tick) < 1e-9 * std::abs(step))
+                tick = 0.0;
+            labels.append(QString::number(tick, 'f', decimals));
+        }
+        return labels;
+    }
+
+private:
+    static constexpr int MAX_DECIMALS = 9;
+};
 
 std::int64_t pickLower(std::int64_t a, std::int64_t b, const std::vector<double>& ys) {
     if (a < 0)
@@ -47,6 +73,7 @@ GraphWidget::GraphWidget(QWidget* parent) : QCustomPlot(parent) {
         axis->grid()->setPen(gridPen());
         axis->grid()->setSubGridVisible(false);
     }
+    xAxis->setTicker(QSharedPointer<PlainNumberTicker>::create());
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     legend->setVisible(false);
     setPlottingHint(QCP::phFastPolylines, true);
@@ -105,6 +132,7 @@ void GraphWidget::clearData() {
     xs_.clear();
     ys_.clear();
     buckets_.clear();
+    gaps_.clear();
     bucketSize_ = 1;
     drawnLineStale_ = false;
     hasValue_ = false;
@@ -133,8 +161,7 @@ void GraphWidget::addToBuckets(std::int64_t index, double y) {
     Bucket& b = buckets_.back();
     ++b.count;
     if (std::isnan(y)) {
-        if (b.gapIndex < 0)
-            b.gapIndex = index;
+        gaps_.push_back(index);
         return;
     }
     if (b.firstIndex < 0)
@@ -155,7 +182,6 @@ void GraphWidget::halveBuckets() {
         merged.lastIndex = b.lastIndex >= 0 ? b.lastIndex : a.lastIndex;
         merged.minIndex = pickLower(a.minIndex, b.minIndex, ys_);
         merged.maxIndex = pickHigher(a.maxIndex, b.maxIndex, ys_);
-        merged.gapIndex = a.gapIndex >= 0 ? a.gapIndex : b.gapIndex;
         buckets_[i] = merged;
     }
     if (buckets_.size() % 2 == 1) {
@@ -173,18 +199,28 @@ void GraphWidget::rebuildDrawnLine() {
     if (!line_)
         return;
     QVector<QCPGraphData> drawn;
-    drawn.reserve(static_cast<int>(buckets_.size()) * 5);
+    drawn.reserve(static_cast<int>(buckets_.size()) * 7);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::int64_t previous = -1;
     for (const Bucket& b : buckets_) {
-        std::array<std::int64_t, 5> picks = {b.firstIndex, b.minIndex, b.maxIndex, b.lastIndex, b.gapIndex};
+        std::array<std::int64_t, 4> picks = {b.firstIndex, b.minIndex, b.maxIndex, b.lastIndex};
         std::sort(picks.begin(), picks.end());
-        std::int64_t previous = -1;
         for (const std::int64_t i : picks) {
             if (i < 0 || i == previous)
                 continue;
+            // Any missing value between two drawn points breaks the segment
+            // that would join them, inside a bucket as between two.
+            const auto gap = std::upper_bound(gaps_.begin(), gaps_.end(), previous);
+            if (gap != gaps_.end() && *gap < i)
+                drawn.append(QCPGraphData(xs_[static_cast<size_t>(*gap)], nan));
             previous = i;
             drawn.append(QCPGraphData(xs_[static_cast<size_t>(i)], ys_[static_cast<size_t>(i)]));
         }
     }
+    // Missing values after the last one drawn still end the line in a gap.
+    const auto trailing = std::upper_bound(gaps_.begin(), gaps_.end(), previous);
+    if (trailing != gaps_.end())
+        drawn.append(QCPGraphData(xs_[static_cast<size_t>(*trailing)], nan));
     line_->data()->set(drawn, true);
 }
 

@@ -6,9 +6,10 @@
 // days, so two things are kept apart:
 // - the line's points, all of them, for as long as the line exists;
 // - what is drawn: at most MAX_DRAWN_BUCKETS runs of consecutive points, each
-//   drawn by its first, lowest, highest and last point (plus a gap where a
-//   value is missing). That draws the same pixels as the whole line while the
-//   cost of a redraw stays bounded by the screen, not by the run's length.
+//   drawn by its first, lowest, highest and last point, with a gap between
+//   two drawn points wherever a value is missing between them. That draws the
+//   same pixels as the whole line while the cost of a redraw stays bounded by
+//   the screen, not by the run's length.
 // Points are appended at once (axes rescaled, cheap); the canvas is redrawn
 // by a timer, at most REDRAW_INTERVAL_MS apart, and only when points came.
 
@@ -45,17 +46,14 @@ public:
     static constexpr int MAX_DRAWN_BUCKETS = 2048;
 
 private:
-    // A run of consecutive points: index and value of its first, lowest,
-    // highest and last finite point, and the index of its first missing value.
+    // A run of consecutive points: index of its first, lowest, highest and
+    // last finite point.
     struct Bucket {
         std::int64_t count = 0;
         std::int64_t firstIndex = -1;
         std::int64_t minIndex = -1;
         std::int64_t maxIndex = -1;
         std::int64_t lastIndex = -1;
-        std::int64_t gapIndex = -1;
-        double minValue = 0.0;
-        double maxValue = 0.0;
     };
 
     void addToBuckets(std::int64_t index, double y);
@@ -68,6 +66,8 @@ private:
     std::vector<double> xs_;
     std::vector<double> ys_;
     std::vector<Bucket> buckets_;
+    // Indexes of the points without value, ascending.
+    std::vector<std::int64_t> gaps_;
     std::int64_t bucketSize_ = 1;
     bool drawnLineStale_ = false;
     bool hasValue_ = false;
