@@ -230,18 +230,23 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
     if (sep2 == e)
         return false;
     const char* field3 = sep2 + 2;
-    if (findSeparator(field3, e) != e)
-        return false;
+    // A line of four fields or more is no frame. A frame's payload holds no
+    // comma, so that is looked for only when the line does not read as one.
+    auto fail = [&](const char* what, const char* fieldBegin, const char* fieldEnd) {
+        if (findSeparator(field3, e) != e)
+            return false;
+        lineFailure(lineNumber, what, fieldBegin, fieldEnd);
+    };
     if (isLettersOnly(b, sep1) || isLettersOnly(field2, sep2) || isLettersOnly(field3, e))
         return false;
 
     if (!parseWhole(b, sep1, frame.size))
-        lineFailure(lineNumber, "the size is not a whole number:", b, sep1);
+        return fail("the size is not a whole number:", b, sep1);
 
     if (!parseWhole(field2, sep2, frame.seconds))
-        lineFailure(lineNumber, "the timestamp is not a whole number:", field2, sep2);
+        return fail("the timestamp is not a whole number:", field2, sep2);
     if (frame.seconds < FIRST_SECOND || frame.seconds > LAST_SECOND)
-        lineFailure(lineNumber, "the timestamp cannot be converted to a date:", field2, sep2);
+        return fail("the timestamp cannot be converted to a date:", field2, sep2);
 
     frame.payload.resize(static_cast<size_t>(e - field3) / 2);
     uchar* byte = frame.payload.data();
@@ -249,15 +254,15 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
         const int high = hexValue(*p);
         if (high < 0) {
             if (!isSpace(*p))
-                lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+                return fail("the payload is not hexadecimal text:", field3, e);
             ++p;
             continue;
         }
         const int low = p + 1 == e ? -1 : hexValue(p[1]);
         if (low < 0) {
             if (p + 1 == e || isSpace(p[1]))
-                lineFailure(lineNumber, "the payload has an odd number of hexadecimal digits:", field3, e);
-            lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+                return fail("the payload has an odd number of hexadecimal digits:", field3, e);
+            return fail("the payload is not hexadecimal text:", field3, e);
         }
         *byte++ = static_cast<uchar>(high << 4 | low);
         p += 2;
@@ -286,14 +291,14 @@ quint32 bigEndian32(const uchar* p) {
 }
 
 char* putUnsigned(char* out, quint64 value) {
-    char digits[20];
-    char* first = digits + sizeof digits;
+    int count = 1;
+    for (quint64 rest = value; rest >= 10; rest /= 10)
+        ++count;
+    char* digit = out + count;
     do {
-        *--first = static_cast<char>('0' + value % 10);
+        *--digit = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    const size_t count = static_cast<size_t>(digits + sizeof digits - first);
-    std::memcpy(out, first, count);
     return out + count;
 }
 
