@@ -423,6 +423,8 @@ private:
         if (file_.write(buffer_.data(), size) != size)
             fail("Cannot write the file");
 #ifdef Q_OS_LINUX
+        // Started now, the write-back overlaps the decoding: the sync that
+        // commit makes then finds little left to wait for.
         ::sync_file_range(static_cast<int>(file_.handle()), written_, size, SYNC_FILE_RANGE_WRITE);
 #endif
         written_ += size;
