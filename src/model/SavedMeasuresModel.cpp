@@ -576,6 +576,11 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
         result.path = QDir::toNativeSeparators(path);
 }
 
+// Name of the kept dump text beside the file named savedName.
+QString rawDumpFileName(const QString& savedName) {
+    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
+}
+
 // The dump text as received, in `name` inside folder or else in the temporary
 // folder under a name no other run can take. The path, or empty when neither
 // place took it.
@@ -686,10 +691,6 @@ QString SaveResult::decodingSummary() const {
     if (parts.isEmpty())
         return QString();
     return QStringLiteral("Flash dump: ") + parts.join(QStringLiteral("; "));
-}
-
-QString rawDumpFileName(const QString& savedName) {
-    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
 }
 
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
