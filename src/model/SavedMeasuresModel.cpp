@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextCodec>
@@ -521,8 +522,8 @@ bool writeSumbraLine(DumpFileWriter& writer, const FrameFields& frame, const QSt
     return records.has_value();
 }
 
-// Parses, decodes and writes; throws at the first fault. result gathers the
-// counts as it goes.
+// Parses, decodes and writes; throws at the first fault. result holds the
+// counts up to there either way.
 void writeDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                const QString& path, bool makeFolder, SavedMeasuresModel::SaveResult& result) {
     const bool sumbra = boardKind == BoardName::SUMBRA;
@@ -533,7 +534,7 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
     FrameFields frame;
     std::vector<CayenneProtocolModel::DecodedItem> items;
     DecodeCounts counts;
-    auto gather = [&] {
+    const auto gatherCounts = qScopeGuard([&] {
         result.undecodableFrames = counts.undecodableFrames;
         result.framesWithUnknownUnits = counts.framesWithUnknownUnits;
         result.unknownUnitItems = counts.unknownUnitItems;
@@ -542,38 +543,30 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
             if (counts.unknownCodes.test(static_cast<size_t>(code)))
                 result.unknownUnitCodes.append(code);
         result.folderCreated = writer.folderCreated();
-    };
+    });
 
     const char* p = dumpText.constData();
     const char* const end = p + dumpText.size();
     int lineNumber = 0;
-    try {
-        while (p <= end) {
-            const char* lineFeed =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* lineEnd = lineFeed ? lineFeed : end;
-            ++lineNumber;
-            if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
-                const bool decoded = sumbra
-                                         ? writeSumbraLine(writer, frame, devEui)
-                                         : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
-                if (!decoded)
-                    ++counts.undecodableFrames;
-                ++result.linesWritten;
-            }
-            if (!lineFeed)
-                break;
-            p = lineFeed + 1;
+    while (p <= end) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = lineFeed ? lineFeed : end;
+        ++lineNumber;
+        if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
+            const bool decoded = sumbra ? writeSumbraLine(writer, frame, devEui)
+                                        : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
+            if (!decoded)
+                ++counts.undecodableFrames;
+            ++result.linesWritten;
         }
-        if (result.linesWritten > 0)
-            writer.commit();
-    } catch (...) {
-        gather();
-        throw;
+        if (!lineFeed)
+            break;
+        p = lineFeed + 1;
     }
-    gather();
-    if (result.linesWritten > 0)
-        result.path = QDir::toNativeSeparators(path);
+    if (result.linesWritten == 0)
+        return;
+    writer.commit();
+    result.path = QDir::toNativeSeparators(path);
 }
 
 // Name of the kept dump text beside the file named savedName.
