@@ -3,7 +3,8 @@
 // decoder does not know, with standard error kept in a file. Reports frames
 // per second of wall time (items_per_second), the same over the child's CPU
 // time (frames_per_cpu_s, steadier on a busy machine), and the console lines
-// the run left on standard error.
+// the run left on standard error. OSTRELL_BENCH_CLI names another build of
+// ostrell-cli to measure, for a before-and-after figure.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ void BM_CliDecodeUnknownUnits(benchmark::State& state) {
         return;
     }
     const QString errors = dir.filePath(QStringLiteral("stderr.txt"));
+    const QString program = qEnvironmentVariable("OSTRELL_BENCH_CLI", QStringLiteral(OSTRELL_CLI_PATH));
     int run = 0;
     double cpuSeconds = 0.0;
     int errorLines = 0;
@@ -67,9 +69,8 @@ void BM_CliDecodeUnknownUnits(benchmark::State& state) {
         const double cpuBefore = childrenCpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        cli.start(QStringLiteral(OSTRELL_CLI_PATH),
-                  {QStringLiteral("decode"), QStringLiteral("--kind"), QStringLiteral("PELORN"),
-                   QStringLiteral("--dev-eui"), QStringLiteral("0011223344556677"), dump, saved});
+        cli.start(program, {QStringLiteral("decode"), QStringLiteral("--kind"), QStringLiteral("PELORN"),
+                            QStringLiteral("--dev-eui"), QStringLiteral("0011223344556677"), dump, saved});
         const bool finished = cli.waitForFinished(120000);
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         cpuSeconds += childrenCpuSeconds() - cpuBefore;

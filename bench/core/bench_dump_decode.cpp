@@ -58,7 +58,7 @@ void BM_DumpToFile(benchmark::State& state) {
                                                          QStringLiteral("0011223344556677"), dir.path(), now);
         const long peak = statusKiB("VmHWM");
         worstGrowthKiB = std::max(worstGrowthKiB, peak - before);
-        if (result.linesWritten != FRAMES || result.undecodableFrames != 0) {
+        if (result.failure || result.linesWritten != FRAMES || result.undecodableFrames != 0) {
             state.SkipWithError("unexpected line count");
             return;
         }

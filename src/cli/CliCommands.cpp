@@ -308,6 +308,8 @@ int finishSave(const SavedMeasuresModel::SaveResult& result, const QString& kind
             std::rethrow_exception(result.failure);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "ostrell-cli: %s: %s\n", failureKindName(e), e.what());
+        } catch (...) {
+            std::fputs("ostrell-cli: the save failed\n", stderr);
         }
         if (!result.rawDumpPath.isEmpty())
             std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextCodec>
@@ -230,18 +231,23 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
     if (sep2 == e)
         return false;
     const char* field3 = sep2 + 2;
-    if (findSeparator(field3, e) != e)
-        return false;
+    // A line of four fields or more is no frame. A frame's payload holds no
+    // comma, so that is looked for only when the line does not read as one.
+    auto fail = [&](const char* what, const char* fieldBegin, const char* fieldEnd) {
+        if (findSeparator(field3, e) != e)
+            return false;
+        lineFailure(lineNumber, what, fieldBegin, fieldEnd);
+    };
     if (isLettersOnly(b, sep1) || isLettersOnly(field2, sep2) || isLettersOnly(field3, e))
         return false;
 
     if (!parseWhole(b, sep1, frame.size))
-        lineFailure(lineNumber, "the size is not a whole number:", b, sep1);
+        return fail("the size is not a whole number:", b, sep1);
 
     if (!parseWhole(field2, sep2, frame.seconds))
-        lineFailure(lineNumber, "the timestamp is not a whole number:", field2, sep2);
+        return fail("the timestamp is not a whole number:", field2, sep2);
     if (frame.seconds < FIRST_SECOND || frame.seconds > LAST_SECOND)
-        lineFailure(lineNumber, "the timestamp cannot be converted to a date:", field2, sep2);
+        return fail("the timestamp cannot be converted to a date:", field2, sep2);
 
     frame.payload.resize(static_cast<size_t>(e - field3) / 2);
     uchar* byte = frame.payload.data();
@@ -249,15 +255,15 @@ bool parseFrameLine(const char* b, const char* e, int lineNumber, FrameFields& f
         const int high = hexValue(*p);
         if (high < 0) {
             if (!isSpace(*p))
-                lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+                return fail("the payload is not hexadecimal text:", field3, e);
             ++p;
             continue;
         }
         const int low = p + 1 == e ? -1 : hexValue(p[1]);
         if (low < 0) {
             if (p + 1 == e || isSpace(p[1]))
-                lineFailure(lineNumber, "the payload has an odd number of hexadecimal digits:", field3, e);
-            lineFailure(lineNumber, "the payload is not hexadecimal text:", field3, e);
+                return fail("the payload has an odd number of hexadecimal digits:", field3, e);
+            return fail("the payload is not hexadecimal text:", field3, e);
         }
         *byte++ = static_cast<uchar>(high << 4 | low);
         p += 2;
@@ -286,14 +292,14 @@ quint32 bigEndian32(const uchar* p) {
 }
 
 char* putUnsigned(char* out, quint64 value) {
-    char digits[20];
-    char* first = digits + sizeof digits;
+    int count = 1;
+    for (quint64 rest = value; rest >= 10; rest /= 10)
+        ++count;
+    char* digit = out + count;
     do {
-        *--first = static_cast<char>('0' + value % 10);
+        *--digit = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    const size_t count = static_cast<size_t>(digits + sizeof digits - first);
-    std::memcpy(out, first, count);
     return out + count;
 }
 
@@ -418,6 +424,8 @@ private:
         if (file_.write(buffer_.data(), size) != size)
             fail("Cannot write the file");
 #ifdef Q_OS_LINUX
+        // Started now, the write-back overlaps the decoding: the sync that
+        // commit makes then finds little left to wait for.
         ::sync_file_range(static_cast<int>(file_.handle()), written_, size, SYNC_FILE_RANGE_WRITE);
 #endif
         written_ += size;
@@ -514,8 +522,8 @@ bool writeSumbraLine(DumpFileWriter& writer, const FrameFields& frame, const QSt
     return records.has_value();
 }
 
-// Parses, decodes and writes; throws at the first fault. result gathers the
-// counts as it goes.
+// Parses, decodes and writes; throws at the first fault. result holds the
+// counts up to there either way.
 void writeDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                const QString& path, bool makeFolder, SavedMeasuresModel::SaveResult& result) {
     const bool sumbra = boardKind == BoardName::SUMBRA;
@@ -526,7 +534,7 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
     FrameFields frame;
     std::vector<CayenneProtocolModel::DecodedItem> items;
     DecodeCounts counts;
-    auto gather = [&] {
+    const auto gatherCounts = qScopeGuard([&] {
         result.undecodableFrames = counts.undecodableFrames;
         result.framesWithUnknownUnits = counts.framesWithUnknownUnits;
         result.unknownUnitItems = counts.unknownUnitItems;
@@ -535,38 +543,35 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
             if (counts.unknownCodes.test(static_cast<size_t>(code)))
                 result.unknownUnitCodes.append(code);
         result.folderCreated = writer.folderCreated();
-    };
+    });
 
     const char* p = dumpText.constData();
     const char* const end = p + dumpText.size();
     int lineNumber = 0;
-    try {
-        while (p <= end) {
-            const char* lineFeed =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* lineEnd = lineFeed ? lineFeed : end;
-            ++lineNumber;
-            if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
-                const bool decoded = sumbra
-                                         ? writeSumbraLine(writer, frame, devEui)
-                                         : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
-                if (!decoded)
-                    ++counts.undecodableFrames;
-                ++result.linesWritten;
-            }
-            if (!lineFeed)
-                break;
-            p = lineFeed + 1;
+    while (p <= end) {
+        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = lineFeed ? lineFeed : end;
+        ++lineNumber;
+        if (parseFrameLine(p, lineEnd, lineNumber, frame)) {
+            const bool decoded = sumbra ? writeSumbraLine(writer, frame, devEui)
+                                        : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
+            if (!decoded)
+                ++counts.undecodableFrames;
+            ++result.linesWritten;
         }
-        if (result.linesWritten > 0)
-            writer.commit();
-    } catch (...) {
-        gather();
-        throw;
+        if (!lineFeed)
+            break;
+        p = lineFeed + 1;
     }
-    gather();
-    if (result.linesWritten > 0)
-        result.path = QDir::toNativeSeparators(path);
+    if (result.linesWritten == 0)
+        return;
+    writer.commit();
+    result.path = QDir::toNativeSeparators(path);
+}
+
+// Name of the kept dump text beside the file named savedName.
+QString rawDumpFileName(const QString& savedName) {
+    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
 }
 
 // The dump text as received, in `name` inside folder or else in the temporary
@@ -679,10 +684,6 @@ QString SaveResult::decodingSummary() const {
     if (parts.isEmpty())
         return QString();
     return QStringLiteral("Flash dump: ") + parts.join(QStringLiteral("; "));
-}
-
-QString rawDumpFileName(const QString& savedName) {
-    return QFileInfo(savedName).completeBaseName() + QStringLiteral(" - raw dump.txt");
 }
 
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,

@@ -95,7 +95,4 @@ SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const 
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                           const QString& path);
 
-// Name of the kept dump text beside the file `savedFileName` would name.
-QString rawDumpFileName(const QString& savedName);
-
 } // namespace SavedMeasuresModel

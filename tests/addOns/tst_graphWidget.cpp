@@ -1,9 +1,11 @@
 // The live graph's plot: one line created on the first point, gaps for
-// missing values, and clearing.
+// missing values, a time axis in plain numbers, and clearing.
 
 #include "GraphWidget.h"
 
+#include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +55,39 @@ private slots:
         QVERIFY(std::isnan(plot.graph(0)->data()->at(1)->value));
         for (int i = 1; i < plot.pointCount(); ++i)
             QVERIFY(plot.graph(0)->data()->at(i)->key >= plot.graph(0)->data()->at(i - 1)->key);
+    }
+
+    // The time axis reads as plain numbers however long the run, never in
+    // exponent form, each label the tick's value.
+    void timeAxis_plainNumbers_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("first second") << 0.0 << 0.9;
+        QTest::newRow("a minute") << 0.0 << 60.0;
+        QTest::newRow("a day") << 0.0 << 86400.0;
+        QTest::newRow("two weeks") << 0.0 << 1.2e6;
+        QTest::newRow("a year") << 0.0 << 3.2e7;
+        QTest::newRow("seconds late in a long run") << 2000000.0 << 2000003.0;
+    }
+    void timeAxis_plainNumbers() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        GraphWidget plot;
+        plot.resize(800, 400);
+        plot.updatePlot(from, 1.0, "channel 1");
+        plot.updatePlot(to, 2.0, "channel 1");
+        plot.redrawNow();
+
+        const QVector<double> ticks = plot.xAxis->tickVector();
+        const QVector<QString> labels = plot.xAxis->tickVectorLabels();
+        QVERIFY(ticks.size() >= 2);
+        QCOMPARE(labels.size(), ticks.size());
+        static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+        for (int i = 0; i < ticks.size(); ++i) {
+            QVERIFY2(plain.match(labels[i]).hasMatch(), qPrintable(labels[i]));
+            QVERIFY2(std::abs(labels[i].toDouble() - ticks[i]) <= 1e-9 * std::max(1.0, std::abs(ticks[i])),
+                     qPrintable(labels[i]));
+        }
     }
 
     void clear_removesTheLineAndTheNextPointStartsAnew() {

@@ -317,6 +317,7 @@ void TestSavedMeasuresModel::parseDumpLine_data() {
     skipped("empty line", "");
     skipped("two fields", "4, 0");
     skipped("four fields", "4, 0, 0107, 00FB");
+    skipped("four fields, none a number", "4.5, x, zz, 00FB");
     skipped("comma without space", "4,0,010700FB");
 }
 

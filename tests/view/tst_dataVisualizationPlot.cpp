@@ -86,6 +86,47 @@ private slots:
         QCOMPARE(plot.xAxis->range().upper, (points - 1) * 0.1);
     }
 
+    // Short runs of missing values scattered along a long line: however the
+    // points are grouped for drawing, no drawn segment joins two values that
+    // have a missing one between them.
+    void decimatedLine_neverBridgesAGap_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("period"); // a gap pattern repeats every `period` points
+        QTest::addColumn<QList<int>>("gapsInPeriod");
+        // Two gaps a few points apart fall into one group once groups grow.
+        QTest::newRow("two gaps close together") << 100000 << 997 << QList<int>{5, 9};
+        QTest::newRow("three single gaps") << 300000 << 4099 << QList<int>{100, 140, 190};
+        QTest::newRow("gap at a group's edge") << 65536 << 64 << QList<int>{0, 63};
+    }
+    void decimatedLine_neverBridgesAGap() {
+        QFETCH(int, points);
+        QFETCH(int, period);
+        QFETCH(QList<int>, gapsInPeriod);
+        GraphWidget plot;
+        plot.resize(800, 400);
+        for (int i = 0; i < points; ++i) {
+            // Extremes right between the gaps, so they are the points drawn.
+            const double y = gapsInPeriod.contains(i % period) ? NaN : std::sin(i * 0.37) * (1 + i % 7);
+            plot.updatePlot(i * 0.5, y, "channel 1");
+        }
+        plot.redrawNow();
+
+        const Drawn drawn = drawnLine(plot);
+        QVERIFY(drawn.x.size() < static_cast<size_t>(points));
+        for (size_t k = 1; k < drawn.x.size(); ++k) {
+            if (std::isnan(drawn.y[k - 1]) || std::isnan(drawn.y[k]))
+                continue;
+            const auto from = static_cast<int>(std::lround(drawn.x[k - 1] / 0.5));
+            const auto to = static_cast<int>(std::lround(drawn.x[k] / 0.5));
+            for (int i = from + 1; i < to; ++i)
+                if (std::isnan(plot.yData()[static_cast<size_t>(i)]))
+                    QFAIL(qPrintable(QStringLiteral("segment from point %1 to %2 crosses the gap at %3")
+                                         .arg(from)
+                                         .arg(to)
+                                         .arg(i)));
+        }
+    }
+
     // Many points between two timer ticks make one redraw; no new point, no
     // redraw.
     void burstOfPoints_redrawnOnce() {
