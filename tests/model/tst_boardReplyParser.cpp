@@ -41,6 +41,59 @@ void parse(int command, const QByteArray& reply) {
 }
 } // namespace
 
+// Numbers that a lenient reader would take: each makes the read fail.
+static void numberFaultRows() {
+    QTest::newRow("wakeup hours overflow the minutes")
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "9223372036854775000h 0m 0s") << "Wakeup period out of range";
+    QTest::newRow("wakeup hours beyond 64 bits")
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "999999999999999999999h 30m 0s")
+        << "Wakeup period out of range";
+    QTest::newRow("wakeup one minute beyond int")
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "35791394h 8m 0s") << "Wakeup period out of range";
+    QTest::newRow("wakeup minutes beyond int")
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "0h 2147483648m 0s") << "Wakeup period out of range";
+    QTest::newRow("wakeup seconds beyond 64 bits")
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "1h 30m 99999999999999999999s")
+        << "Wakeup period out of range";
+    QTest::newRow("config plus minus") << int(READ_CONFIG) << QByteArray("configNumber = 0\nchannel = +-5\n")
+                                       << "channel";
+    QTest::newRow("config beyond int") << int(READ_CONFIG) << QByteArray("configNumber = 2147483648\n")
+                                       << "configNumber";
+    QTest::newRow("config hexadecimal") << int(READ_CONFIG) << QByteArray("configNumber = 0\nrawUnit = 0x16\n")
+                                        << "rawUnit";
+    QTest::newRow("config real as integer") << int(READ_CONFIG) << QByteArray("configNumber = 0\ntype = 2.0\n")
+                                            << "type";
+    QTest::newRow("parameter inf") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = inf\n")
+                                   << "parameter1";
+    QTest::newRow("parameter nan") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter2 = nan\n")
+                                   << "parameter2";
+    QTest::newRow("parameter minus infinity")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = -infinity\n") << "parameter1";
+    QTest::newRow("parameter decimal comma")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1650,5\n") << "parameter1";
+    QTest::newRow("parameter digit separator")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1_650\n") << "parameter1";
+    QTest::newRow("parameter overflow") << int(READ_CONFIG)
+                                        << QByteArray("configNumber = 0\nparameter1 = 1e999\n") << "parameter1";
+    QTest::newRow("equation coefficient with two signs")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nequation = 0*x^3 + 0*x^2 + --1*x + 0\n")
+        << "equation";
+    QTest::newRow("measure plus minus") << int(MEASURES) << QByteArray("1,0,+-4,6,4.5,6\n") << "rawData";
+    QTest::newRow("measure channel plus minus") << int(MEASURES) << QByteArray("+-1,0,4.5,6,4.5,6\n")
+                                                << "channel";
+    QTest::newRow("measure inf") << int(MEASURES) << QByteArray("1,0,inf,6,4.5,6\n") << "rawData";
+    QTest::newRow("measure nan") << int(MEASURES) << QByteArray("1,0,nan,6,nan,6\n") << "rawData";
+    QTest::newRow("measure converted minus infinity")
+        << int(MEASURES) << QByteArray("1,0,4.5,6,-infinity,6\n") << "convertedData";
+    QTest::newRow("measure converted nan") << int(MEASURES) << QByteArray("1,0,4.5,6,nan,6\n")
+                                           << "convertedData";
+    QTest::newRow("measure overflow in capitals") << int(MEASURES) << QByteArray("1,0,OVF,6,ovf,6\n")
+                                                  << "rawData";
+    QTest::newRow("measure blank inside") << int(MEASURES) << QByteArray("1,0,4 .5,6,4.5,6\n") << "rawData";
+    QTest::newRow("measure unit beyond int") << int(MEASURES) << QByteArray("1,0,4.5,4294967302,4.5,6\n")
+                                             << "rawUnit";
+}
+
 class TestBoardReplyParser : public QObject {
     Q_OBJECT
 private slots:
@@ -129,75 +182,9 @@ private slots:
         QTest::newRow("sending key missing") << 2 << QByteArray("Sending mode: LoRaWAN\nDevEUI: 00\n") << "AppEUI";
         QTest::newRow("measure field") << 3 << QByteArray("1,0,abc,6,4.5,6\n") << "rawData";
         QTest::newRow("measure converted") << 3 << QByteArray("1,0,4.5,6,--,6\n") << "convertedData";
+        numberFaultRows();
     }
     void malformedReplies() {
-        QFETCH(int, command);
-        QFETCH(QByteArray, reply);
-        QFETCH(QString, why);
-        try {
-            parse(command, reply);
-            QFAIL("no failure");
-        } catch (const ProtocolError& e) {
-            QVERIFY2(QString(e.what()).contains(why), e.what());
-        }
-    }
-
-    // Numbers that a lenient reader would take: each makes the read fail.
-    void numberFaults_data() {
-        QTest::addColumn<int>("command");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("why");
-        QTest::newRow("wakeup hours overflow the minutes")
-            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "9223372036854775000h 0m 0s") << "Wakeup period out of range";
-        QTest::newRow("wakeup hours beyond 64 bits")
-            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "999999999999999999999h 30m 0s")
-            << "Wakeup period out of range";
-        QTest::newRow("wakeup one minute beyond int")
-            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "35791394h 8m 0s") << "Wakeup period out of range";
-        QTest::newRow("wakeup minutes beyond int")
-            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "0h 2147483648m 0s") << "Wakeup period out of range";
-        QTest::newRow("wakeup seconds beyond 64 bits")
-            << int(READ_DEBUG) << debugWith("v1.2-5-ab", "1h 30m 99999999999999999999s")
-            << "Wakeup period out of range";
-        QTest::newRow("config plus minus") << int(READ_CONFIG) << QByteArray("configNumber = 0\nchannel = +-5\n")
-                                           << "channel";
-        QTest::newRow("config beyond int") << int(READ_CONFIG) << QByteArray("configNumber = 2147483648\n")
-                                           << "configNumber";
-        QTest::newRow("config hexadecimal") << int(READ_CONFIG) << QByteArray("configNumber = 0\nrawUnit = 0x16\n")
-                                            << "rawUnit";
-        QTest::newRow("config real as integer") << int(READ_CONFIG) << QByteArray("configNumber = 0\ntype = 2.0\n")
-                                                << "type";
-        QTest::newRow("parameter inf") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = inf\n")
-                                       << "parameter1";
-        QTest::newRow("parameter nan") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter2 = nan\n")
-                                       << "parameter2";
-        QTest::newRow("parameter minus infinity")
-            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = -infinity\n") << "parameter1";
-        QTest::newRow("parameter decimal comma")
-            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1650,5\n") << "parameter1";
-        QTest::newRow("parameter digit separator")
-            << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1_650\n") << "parameter1";
-        QTest::newRow("parameter overflow") << int(READ_CONFIG)
-                                            << QByteArray("configNumber = 0\nparameter1 = 1e999\n") << "parameter1";
-        QTest::newRow("equation coefficient with two signs")
-            << int(READ_CONFIG) << QByteArray("configNumber = 0\nequation = 0*x^3 + 0*x^2 + --1*x + 0\n")
-            << "equation";
-        QTest::newRow("measure plus minus") << int(MEASURES) << QByteArray("1,0,+-4,6,4.5,6\n") << "rawData";
-        QTest::newRow("measure channel plus minus") << int(MEASURES) << QByteArray("+-1,0,4.5,6,4.5,6\n")
-                                                    << "channel";
-        QTest::newRow("measure inf") << int(MEASURES) << QByteArray("1,0,inf,6,4.5,6\n") << "rawData";
-        QTest::newRow("measure nan") << int(MEASURES) << QByteArray("1,0,nan,6,nan,6\n") << "rawData";
-        QTest::newRow("measure converted minus infinity")
-            << int(MEASURES) << QByteArray("1,0,4.5,6,-infinity,6\n") << "convertedData";
-        QTest::newRow("measure converted nan") << int(MEASURES) << QByteArray("1,0,4.5,6,nan,6\n")
-                                               << "convertedData";
-        QTest::newRow("measure overflow in capitals") << int(MEASURES) << QByteArray("1,0,OVF,6,ovf,6\n")
-                                                      << "rawData";
-        QTest::newRow("measure blank inside") << int(MEASURES) << QByteArray("1,0,4 .5,6,4.5,6\n") << "rawData";
-        QTest::newRow("measure unit beyond int") << int(MEASURES) << QByteArray("1,0,4.5,4294967302,4.5,6\n")
-                                                 << "rawUnit";
-    }
-    void numberFaults() {
         QFETCH(int, command);
         QFETCH(QByteArray, reply);
         QFETCH(QString, why);
