@@ -4,6 +4,7 @@
 #include "config/configFileUi.h"
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"
+#include "view/sensorConfig/BoardEditor.h"
 #include "view/sensorConfig/BusyCursor.h"
 #include "view/sensorConfig/CarvetView.h"
 #include "view/sensorConfig/PelornView.h"
@@ -23,6 +24,9 @@ SensorConfigView::SensorConfigView(UiConfigZone& ui, UserInteractionDisplay& use
     : QObject(parent), ui_(ui), model_(model), viewModel_(model),
       pelornView_(new PelornView(ui.pelornZone, this)), carvetView_(new CarvetView(ui.carvetZone, this)),
       sumbraView_(new SumbraView(ui.sumbraZone, this)) {
+    editors_.insert(BoardName::PELORN, pelornView_);
+    editors_.insert(BoardName::CARVET, carvetView_);
+    editors_.insert(BoardName::SUMBRA, sumbraView_);
     wire(userInteraction);
     fillPeriods();
 }
@@ -70,41 +74,30 @@ void SensorConfigView::readConfig() {
 
 void SensorConfigView::sendConfig() {
     const QString& kind = model_.CONNECTED_BOARD_NAME;
-    QString problem;
-    GenericParametersList records;
-    if (kind == BoardName::PELORN) {
-        problem = pelornView_->viewModel().sendConfigProblem();
-        records = pelornView_->viewModel().convertPelornParamsToGenericParams();
-    } else if (kind == BoardName::CARVET) {
-        problem = carvetView_->viewModel().sendConfigProblem();
-        records = carvetView_->viewModel().convertCarvetParamsToGenericParams();
-    } else if (kind == BoardName::SUMBRA) {
-        records = sumbraView_->viewModel().convertSumbraParamsToGenericParams();
-    } else {
-        problem = SensorConfigViewModel::noEditorText(kind);
-    }
+    const BoardEditor* editor = editorOf(kind);
+    const QString problem = editor ? editor->sendConfigProblem() : SensorConfigViewModel::noEditorText(kind);
     // Checked before the first command: the erase would leave the board
     // without configuration if a record were then refused.
     if (!problem.isEmpty()) {
         viewModel_.refuseSendConfig(problem);
         return;
     }
+    const GenericParametersList records = editor->recordsToWrite();
     BusyCursor busy;
     viewModel_.sendConfig(records);
 }
 
 void SensorConfigView::updateSpecConfigZone(const QString& boardName, int channelCount,
-                                            GenericParametersList& records) {
-    if (boardName == BoardName::PELORN) {
-        setCurrentSpecConfigTab(ConfigTabIndex::PELORN);
-        pelornView_->setup(channelCount, records);
-    } else if (boardName == BoardName::CARVET) {
-        setCurrentSpecConfigTab(ConfigTabIndex::CARVET);
-        carvetView_->setup(channelCount, records);
-    } else if (boardName == BoardName::SUMBRA) {
-        setCurrentSpecConfigTab(ConfigTabIndex::SUMBRA);
-        sumbraView_->setup(channelCount, records);
-    }
+                                            const GenericParametersList& records) {
+    BoardEditor* editor = editorOf(boardName);
+    if (!editor)
+        return;
+    setCurrentSpecConfigTab(editor->tabIndex());
+    editor->setup(channelCount, records);
+}
+
+BoardEditor* SensorConfigView::editorOf(const QString& boardKind) const {
+    return editors_.value(boardKind);
 }
 
 void SensorConfigView::updateDefaultParameters(const DefaultParameters& parameters) {

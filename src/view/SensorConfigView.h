@@ -7,12 +7,14 @@
 #include "config/BoardSendingProtocol.h"
 #include "viewModel/SensorConfigViewModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 class Model;
 class UiConfigZone;
 class UserInteractionDisplay;
+class BoardEditor;
 class PelornView;
 class CarvetView;
 class SumbraView;
@@ -37,8 +39,12 @@ public:
     void readConfig();
     void sendConfig();
 
-    // Picks the editor of the board kind and loads the records into it.
-    void updateSpecConfigZone(const QString& boardName, int channelCount, GenericParametersList& records);
+    // Shows the editor of the board kind and loads the records into it; a
+    // kind without an editor leaves the page as it was.
+    void updateSpecConfigZone(const QString& boardName, int channelCount,
+                              const GenericParametersList& records);
+    // The channel editor of a board kind; null for a kind without one.
+    BoardEditor* editorOf(const QString& boardKind) const;
     void updateDefaultParameters(const DefaultParameters& parameters);
 
     // Identity labels and period choice.
@@ -65,4 +71,6 @@ private:
     PelornView* pelornView_;
     CarvetView* carvetView_;
     SumbraView* sumbraView_;
+    // By board kind text; the editors belong to this view.
+    QHash<QString, BoardEditor*> editors_;
 };

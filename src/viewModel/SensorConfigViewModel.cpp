@@ -3,6 +3,7 @@
 #include "config/configFileUi.h"
 #include "model/BoardReplyParser.h"
 #include "model/Model.h"
+#include "viewModel/sensorConfig/PelornMapping.h"
 
 #include <QDebug>
 #include <cstdlib>
@@ -49,10 +50,18 @@ QString SensorConfigViewModel::noEditorText(const QString& boardKind) {
     return boardKind.isEmpty() ? NO_BOARD_KIND_TEXT : NO_EDITOR_TEXT.arg(boardKind);
 }
 
+GenericParametersList SensorConfigViewModel::liveGraphChannels(const QString& boardKind,
+                                                               const GenericParametersList& records) {
+    // The Carvet and Sumbra loads leave the records as read.
+    if (boardKind == BoardName::PELORN)
+        return PelornMapping::recordsAsLoaded(records);
+    return records;
+}
+
 void SensorConfigViewModel::readConfig() {
     updateDefaultParameters();
-    GenericParametersList records = updateSpecConfigZone();
-    emit signal_UpdateDataVisualizationZone(records);
+    const GenericParametersList records = updateSpecConfigZone();
+    emit signal_UpdateDataVisualizationZone(liveGraphChannels(model_.CONNECTED_BOARD_NAME, records));
     updateSendingConfigZone();
     emit signal_DebugText(READ_DONE_TEXT);
     emit signal_SuccessToAction();
@@ -67,14 +76,15 @@ DefaultParameters SensorConfigViewModel::updateDefaultParameters() {
 }
 
 GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
-    const QString key = boardRevisionKey(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
+    const QString key =
+        boardRevisionKey(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
     int channelCount = MAX_CHANNEL_NUMBER_IN_UI;
     const auto known = CHANNELS_NUMBER_FOR_BOARD().constFind(key);
     if (known != CHANNELS_NUMBER_FOR_BOARD().constEnd())
         channelCount = *known;
     else
         emit signal_DebugText(UNKNOWN_BOARD_TEXT);
-    GenericParametersList records = model_.serial.readBoardConfig();
+    const GenericParametersList records = model_.serial.readBoardConfig();
     emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, channelCount, records);
     return records;
 }

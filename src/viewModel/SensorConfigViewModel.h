@@ -40,9 +40,14 @@ public:
     static QString partialWriteText(const GenericParametersList& written);
     // Why a board kind without a channel editor gets no Send Config.
     static QString noEditorText(const QString& boardKind);
+    // The channel list the live graph is given after a read: the records as
+    // the editor of the board kind loads them.
+    static GenericParametersList liveGraphChannels(const QString& boardKind,
+                                                   const GenericParametersList& records);
 
     void readConfig();
     DefaultParameters updateDefaultParameters();
+    // Reads the channel records and announces them; returns them as read.
     GenericParametersList updateSpecConfigZone();
     void updateSendingConfigZone();
     void sendConfig(const GenericParametersList& records);
@@ -52,11 +57,9 @@ public:
 
 signals:
     void signal_UpdateDefaultParameters(const DefaultParameters& parameters);
-    // Direct connections only: the editor may adjust the records (the Pelorn
-    // mapping fills in converted units), and the adjusted list is what the
-    // live graph gets next.
+    // The records as read, for the editor of the board kind to load.
     void signal_UpdateSpecConfigZone(const QString& boardName, int channelCount,
-                                     GenericParametersList& records);
+                                     const GenericParametersList& records);
     void signal_UpdateDataVisualizationZone(const GenericParametersList& records);
     void signal_UpdateSendingConfigZone(const QString& boardName, const SendingParameters& parameters);
     void signal_DebugText(const QString& text);

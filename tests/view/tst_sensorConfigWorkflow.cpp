@@ -97,6 +97,70 @@ private slots:
         QCOMPARE(bench.failures->count(), 0);
     }
 
+    void editorPageOfTheBoardKind_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("pcb");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("index");
+        QTest::newRow("Pelorn") << "PELORN"
+                                << "3.7"
+                                << "Pelorn" << 0;
+        QTest::newRow("Carvet") << "CARVET"
+                                << "4.2"
+                                << "Carvet" << 1;
+        QTest::newRow("Sumbra") << "SUMBRA"
+                                << "5.0"
+                                << "Sumbra" << 2;
+    }
+    void editorPageOfTheBoardKind() {
+        QFETCH(QString, kind);
+        QFETCH(QString, pcb);
+        QFETCH(QString, page);
+        QFETCH(int, index);
+        ConfigBench bench(kind, pcb);
+        bench.connectBoard();
+        QTabWidget* tabs = bench.zone().tabWidget_SpecConfigPanel;
+        QCOMPARE(visibleTabs(tabs), QStringList{page});
+        QCOMPARE(tabs->currentIndex(), index);
+    }
+
+    // An unconverted record on channel 1: only the Pelorn load gives it its
+    // raw unit as converted unit, and the live graph gets the list as loaded.
+    void liveGraphGetsTheRecordsAsLoaded_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("pcb");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("conversionUnit");
+        QTest::newRow("Pelorn, mA") << "PELORN"
+                                    << "3.7"
+                                    << "1 2 6 0 0 0 1" << 6;
+        QTest::newRow("Pelorn, Hz") << "PELORN"
+                                    << "3.7"
+                                    << "1 2 22 0 0 0 1" << 22;
+        QTest::newRow("Carvet") << "CARVET"
+                                << "4.2"
+                                << "1 2 22 0 0 0 1" << 1;
+        QTest::newRow("Sumbra") << "SUMBRA"
+                                << "5.0"
+                                << "1 2 6 0 0 0 1" << 1;
+        QTest::newRow("Dwerin, no editor") << "DWERIN"
+                                           << "1.0"
+                                           << "1 2 6 0 0 0 1" << 1;
+    }
+    void liveGraphGetsTheRecordsAsLoaded() {
+        QFETCH(QString, kind);
+        QFETCH(QString, pcb);
+        QFETCH(QString, record);
+        QFETCH(int, conversionUnit);
+        ConfigBench bench(kind, pcb, {record});
+        QTest::mouseClick(bench.view->connectionZone().pushButton_Connect, Qt::LeftButton);
+        QCOMPARE(bench.graphLists->count(), 1);
+        const auto channels = bench.graphLists->at(0).at(0).value<GenericParametersList>();
+        QCOMPARE(channels.size(), 1);
+        QCOMPARE(channels[0].channel, 1);
+        QCOMPARE(channels[0].conversionUnit, std::optional<int>(conversionUnit));
+    }
+
     void periodSnapping_data() {
         QTest::addColumn<int>("read");
         QTest::addColumn<QString>("label");

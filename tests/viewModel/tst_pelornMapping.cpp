@@ -264,14 +264,27 @@ private slots:
         QCOMPARE(line2.rawUnitText, QStringLiteral("None"));
     }
 
-    void loadFillsConvertedUnitOfUnconvertedRecords() {
-        GenericParametersList records = boardRecords({"1 2 6 0 0 0 1", "2 2 4 14 0 2 7", "1 2 5 0 0 0 1"});
-        PelornViewModel vm;
-        vm.convertGenericParamsToPelornParams(records);
-        QCOMPARE(records.at(0).conversionUnit, std::optional<int>(6));
-        QCOMPARE(records.at(1).conversionUnit, std::optional<int>(7));
-        // A record that is not loaded is not touched.
-        QCOMPARE(records.at(2).conversionUnit, std::optional<int>(1));
+    // The list the live graph gets after a load, in the order read.
+    void recordsAsLoaded_data() {
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::newRow("unconverted takes its raw unit, second record of a channel untouched")
+            << QStringList{"1 2 6 0 0 0 1", "2 2 4 14 0 2 7", "1 2 5 0 0 0 1"}
+            << QStringList{"1 2 6 0 0 0 6", "2 2 4 14 0 2 7", "1 2 5 0 0 0 1"};
+        QTest::newRow("order kept") << QStringList{"3 2 22 0 0 0 1", "0 2 5 0 0 4 7", "2 2 6 0 4 0 1"}
+                                    << QStringList{"3 2 22 0 0 0 22", "0 2 5 0 0 4 7", "2 2 6 0 4 0 6"};
+        QTest::newRow("channel outside 0 to 4 untouched")
+            << QStringList{"5 2 6 0 0 0 1", "9 2 6 0 0 0 1"} << QStringList{"5 2 6 0 0 0 1", "9 2 6 0 0 0 1"};
+        QTest::newRow("auto conversion untouched")
+            << QStringList{"1 2 6 0 4 1 1"} << QStringList{"1 2 6 0 4 1 1"};
+        QTest::newRow("equation untouched") << QStringList{"2 2 6 0 5 5 9 0.0 0.0 1.25 -3.0"}
+                                            << QStringList{"2 2 6 0 5 5 9 0.0 0.0 1.25 -3.0"};
+        QTest::newRow("nothing read") << QStringList{} << QStringList{};
+    }
+    void recordsAsLoaded() {
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, loaded);
+        QCOMPARE(wireLines(PelornMapping::recordsAsLoaded(boardRecords(read))), writeLines(loaded));
     }
 
     // Texts typed one after the other into coefficient c of an "mm" line.

@@ -111,6 +111,10 @@ void CarvetView::fillChoices() {
     }
 }
 
+int CarvetView::tabIndex() const {
+    return ConfigTabIndex::CARVET;
+}
+
 void CarvetView::setup(int channelCount, const GenericParametersList& records) {
     for (int line = 0; line < CHANNEL_LINES; ++line) {
         ClearFrequencyParameters(line);
@@ -118,6 +122,14 @@ void CarvetView::setup(int channelCount, const GenericParametersList& records) {
         DisplayChannelLine(line, line < channelCount);
     }
     viewModel_.convertGenericParamsToCarvetParams(records);
+}
+
+QString CarvetView::sendConfigProblem() const {
+    return viewModel_.sendConfigProblem();
+}
+
+GenericParametersList CarvetView::recordsToWrite() const {
+    return viewModel_.convertCarvetParamsToGenericParams();
 }
 
 void CarvetView::updateBoardConfig(const CarvetParameters& entry) {

@@ -3,6 +3,7 @@
 // window, a conversion to millimetres (range, K, T) and a temperature probe.
 
 #include "config/BoardSendingProtocol.h"
+#include "view/sensorConfig/BoardEditor.h"
 #include "viewModel/sensorConfig/CarvetViewModel.h"
 
 #include <QObject>
@@ -10,7 +11,7 @@
 
 class UiCarvetConfigZone;
 
-class CarvetView : public QObject {
+class CarvetView : public QObject, public BoardEditor {
     Q_OBJECT
 public:
     explicit CarvetView(UiCarvetConfigZone& ui, QObject* parent = nullptr);
@@ -24,8 +25,12 @@ public:
 
     CarvetViewModel& viewModel() { return viewModel_; }
 
-    // Lays out `channelCount` lines and loads the board's records.
-    void setup(int channelCount, const GenericParametersList& records);
+    int tabIndex() const override;
+    // Lays out `channelCount` lines and loads the records.
+    void setup(int channelCount, const GenericParametersList& records) override;
+    QString sendConfigProblem() const override;
+    GenericParametersList recordsToWrite() const override;
+
     // Shows one entry; connected to the view model's signal_updateBoardConfig.
     void updateBoardConfig(const CarvetParameters& entry);
     void toggleChannelLine(int checkState, int line);

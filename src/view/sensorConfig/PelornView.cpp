@@ -98,10 +98,22 @@ void PelornView::fillChoices() {
     }
 }
 
-void PelornView::setup(int channelCount, GenericParametersList& records) {
+int PelornView::tabIndex() const {
+    return ConfigTabIndex::PELORN;
+}
+
+void PelornView::setup(int channelCount, const GenericParametersList& records) {
     viewModel_.maxChannelsNumber = channelCount;
     SetupAllChannelLines(channelCount);
     viewModel_.convertGenericParamsToPelornParams(records);
+}
+
+QString PelornView::sendConfigProblem() const {
+    return viewModel_.sendConfigProblem();
+}
+
+GenericParametersList PelornView::recordsToWrite() const {
+    return viewModel_.convertPelornParamsToGenericParams();
 }
 
 void PelornView::updateBoardConfig(const PelornParameters& entry) {

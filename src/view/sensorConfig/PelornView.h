@@ -4,6 +4,7 @@
 // mode that shows all four lines whatever the board's line count.
 
 #include "config/BoardSendingProtocol.h"
+#include "view/sensorConfig/BoardEditor.h"
 #include "viewModel/sensorConfig/PelornViewModel.h"
 
 #include <QObject>
@@ -11,7 +12,7 @@
 
 class UiPelornConfigZone;
 
-class PelornView : public QObject {
+class PelornView : public QObject, public BoardEditor {
     Q_OBJECT
 public:
     explicit PelornView(UiPelornConfigZone& ui, QObject* parent = nullptr);
@@ -26,8 +27,12 @@ public:
 
     PelornViewModel& viewModel() { return viewModel_; }
 
-    // Lays out `channelCount` lines and loads the board's records.
-    void setup(int channelCount, GenericParametersList& records);
+    int tabIndex() const override;
+    // Lays out `channelCount` lines and loads the records.
+    void setup(int channelCount, const GenericParametersList& records) override;
+    QString sendConfigProblem() const override;
+    GenericParametersList recordsToWrite() const override;
+
     // Shows one entry; connected to the view model's signal_updateBoardConfig.
     void updateBoardConfig(const PelornParameters& entry);
     void toggleChannelLine(int checkState, int line);

@@ -37,6 +37,14 @@ UiChoiceList pelornPowerSupplies() {
     return POWER_SUPPLY_UI().value(BoardName::PELORN);
 }
 
+// The record a load takes for `channel`: the first one; -1 when none.
+int loadedRecordIndex(const QList<GenericParameters>& records, int channel) {
+    for (int i = 0; i < records.size(); ++i)
+        if (records.at(i).channel == channel)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 QString getRawUnitText(int rawUnit, int category) {
@@ -98,30 +106,39 @@ ConversionUnitAndType getConversionUnitAndTypeToSend(const QString& text) {
     return {measurementUnitEnum::NO_UNIT, conversionTypeEnum::NO_CONVERSION};
 }
 
-Load toEntries(QList<GenericParameters>& records) {
+Load toEntries(const QList<GenericParameters>& records) {
     Load load;
     for (int channel = INTERNAL_TEMPERATURE_CHANNEL; channel <= LAST_CHANNEL; ++channel) {
         PelornParameters entry;
         entry.channel = channel;
-        for (GenericParameters& record : records) {
-            if (record.channel != channel)
-                continue;
+        const int index = loadedRecordIndex(records, channel);
+        if (index >= 0) {
+            const GenericParameters& record = records.at(index);
             entry.isEnabled = true;
             entry.conversionType = record.conversionType;
             entry.rawUnitText = getRawUnitText(record.rawUnit, record.category);
             entry.powerSupplyText = getPowerSupplyText(record.powerSupply);
             if (entry.powerSupplyText.isNull())
                 load.unofferedPowerSupply.insert(channel, record.powerSupply);
-            if (record.conversionType == conversionTypeEnum::NO_CONVERSION)
-                record.conversionUnit = record.rawUnit;
             entry.conversionUnitText = getConversionUnitText(record.conversionType);
             if (record.conversionType == conversionTypeEnum::EQUATION)
                 entry.equation = record.equation;
-            break;
         }
         load.entries.append(entry);
     }
     return load;
+}
+
+QList<GenericParameters> recordsAsLoaded(QList<GenericParameters> records) {
+    for (int channel = INTERNAL_TEMPERATURE_CHANNEL; channel <= LAST_CHANNEL; ++channel) {
+        const int index = loadedRecordIndex(records, channel);
+        if (index < 0)
+            continue;
+        GenericParameters& record = records[index];
+        if (record.conversionType == conversionTypeEnum::NO_CONVERSION)
+            record.conversionUnit = record.rawUnit;
+    }
+    return records;
 }
 
 QList<GenericParameters> toRecords(const QList<PelornParameters>& entries,

@@ -52,9 +52,14 @@ struct Load {
 };
 
 // Builds the entries from the board's records. The first record of a channel
-// wins. Records without conversion get their converted unit set to the raw
-// unit in `records`, which is the list the live graph is then given.
-Load toEntries(QList<GenericParameters>& records);
+// wins.
+Load toEntries(const QList<GenericParameters>& records);
+
+// The records as a Pelorn load leaves them, which is the list the live graph
+// is given: the first record of each channel 0 to 4 without conversion takes
+// its raw unit as converted unit, so the graph names the unit measured. Every
+// other record, and the order, stay as read.
+QList<GenericParameters> recordsAsLoaded(QList<GenericParameters> records);
 
 // The records to write, internal temperature first, then the enabled lines
 // in channel order.

@@ -8,8 +8,8 @@ const QString PelornViewModel::INVALID_COEFFICIENT_TEXT =
 
 PelornViewModel::PelornViewModel(QObject* parent) : QObject(parent) {}
 
-void PelornViewModel::convertGenericParamsToPelornParams(GenericParametersList& records) {
-    PelornMapping::Load load = PelornMapping::toEntries(records);
+void PelornViewModel::convertGenericParamsToPelornParams(const GenericParametersList& records) {
+    const PelornMapping::Load load = PelornMapping::toEntries(records);
     lastPelornParameters.clear();
     unofferedPowerSupply_ = load.unofferedPowerSupply;
     unreadableCoefficients_.clear();

@@ -24,7 +24,7 @@ public:
 
     // Rebuilds the entries and emits them one by one; each is in the list
     // before it is emitted, so the editor's reactions find it.
-    void convertGenericParamsToPelornParams(GenericParametersList& records);
+    void convertGenericParamsToPelornParams(const GenericParametersList& records);
     GenericParametersList convertPelornParamsToGenericParams() const;
     // Empty when the entries can be sent; otherwise the reason.
     QString sendConfigProblem() const;
