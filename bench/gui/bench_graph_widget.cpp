@@ -5,7 +5,7 @@
 // - for reference, the same redraw with every point handed to QCustomPlot
 //   (its own adaptive sampling, axes rescaled over all points).
 
-#include "GraphWidget.h"
+#include "addOns/ui/GraphWidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

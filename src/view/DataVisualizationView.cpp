@@ -1,8 +1,8 @@
 #include "view/DataVisualizationView.h"
 
-#include "GraphWidget.h"
-#include "UiObjects.h"
-#include "WaitingSpinner.h"
+#include "addOns/ui/GraphWidget.h"
+#include "addOns/ui/UiObjects.h"
+#include "addOns/ui/WaitingSpinner.h"
 #include "config/NumberText.h"
 #include "config/configFileUi.h"
 #include "view/UserInteractionDisplay.h"

@@ -1,7 +1,7 @@
 #include "view/SavedMeasuresView.h"
 
-#include "UiObjects.h"
-#include "WaitingSpinner.h"
+#include "addOns/ui/UiObjects.h"
+#include "addOns/ui/WaitingSpinner.h"
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"
 #include "viewModel/FailureGuard.h"

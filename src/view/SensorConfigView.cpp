@@ -1,6 +1,6 @@
 #include "view/SensorConfigView.h"
 
-#include "UiObjects.h"
+#include "addOns/ui/UiObjects.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"

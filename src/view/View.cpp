@@ -1,8 +1,8 @@
 #include "view/View.h"
 
-#include "GraphWidget.h"
-#include "UiObjects.h"
-#include "WaitingSpinner.h"
+#include "addOns/ui/GraphWidget.h"
+#include "addOns/ui/UiObjects.h"
+#include "addOns/ui/WaitingSpinner.h"
 #include "addOns/GetGitSha/gitSha.h"
 #include "config/configFileUi.h"
 #include "model/SerialErrors.h"

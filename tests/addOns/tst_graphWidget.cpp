@@ -1,7 +1,7 @@
 // The live graph's plot: one line created on the first point, gaps for
 // missing values, a time axis in plain numbers, and clearing.
 
-#include "GraphWidget.h"
+#include "addOns/ui/GraphWidget.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -2,10 +2,10 @@
 // catalogue's indexes, the radio group's ids, the states at start, and the
 // spinners the zones lay over their holders.
 
-#include "GraphWidget.h"
-#include "MainWindowUi.h"
-#include "UiObjects.h"
-#include "WaitingSpinner.h"
+#include "addOns/ui/GraphWidget.h"
+#include "addOns/ui/MainWindowUi.h"
+#include "addOns/ui/UiObjects.h"
+#include "addOns/ui/WaitingSpinner.h"
 #include "config/configFileUi.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // The waiting spinner: hidden until started, turning while it runs, and
 // kept centred on its parent when laid over it.
 
-#include "WaitingSpinner.h"
+#include "addOns/ui/WaitingSpinner.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // reply lines, gaps and overflow, Clear Graphic, runs stopped mid-exchange,
 // new channel lists during a run, failures of the link and window close.
 
-#include "GraphWidget.h"
+#include "addOns/ui/GraphWidget.h"
 #include "ShellFixture.h"
 #include "common/SimulatedBoard.h"
 #include "config/NumberText.h"

@@ -2,7 +2,7 @@
 // drawn stays bounded and keeps the line's extremes, ends and gaps; redraws
 // are coalesced.
 
-#include "GraphWidget.h"
+#include "addOns/ui/GraphWidget.h"
 
 #include <QSignalSpy>
 #include <QtTest>

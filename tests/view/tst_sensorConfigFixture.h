@@ -3,7 +3,7 @@
 // page: the editors are driven with the mouse and the keyboard, and the
 // board's received lines are what Send Config wrote.
 
-#include "UiObjects.h"
+#include "addOns/ui/UiObjects.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
 #include "view/SensorConfigView.h"

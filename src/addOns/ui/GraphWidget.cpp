@@ -1,4 +1,4 @@
-#include "GraphWidget.h"
+#include "addOns/ui/GraphWidget.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "WaitingSpinner.h"
+#include "addOns/ui/WaitingSpinner.h"
 
 #include <QEvent>
 #include <QPainter>

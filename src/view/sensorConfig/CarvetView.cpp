@@ -1,6 +1,6 @@
 #include "view/sensorConfig/CarvetView.h"
 
-#include "UiObjects.h"
+#include "addOns/ui/UiObjects.h"
 #include "config/NumberText.h"
 #include "config/configFileUi.h"
 #include "view/sensorConfig/NumberFieldValidator.h"
