@@ -38,35 +38,15 @@ BoardState::BoardState(const SimOptions& options)
 }
 
 void BoardState::resetConfig() {
-    entries.clear();
-    if (kind == "PELORN") {
-        SimEntry current;
-        current.channel = 1;
-        current.rawUnit = 6;
-        current.powerSupply = 4;
-        current.conversionUnit = 6;
-        entries.push_back(current);
-        SimEntry pt100;
-        pt100.channel = 2;
-        pt100.rawUnit = 4;
-        pt100.category = 14;
-        pt100.conversionType = 2;
-        pt100.conversionUnit = 7;
-        entries.push_back(pt100);
-    } else if (kind == "CARVET") {
-        SimEntry freq;
-        freq.channel = 1;
-        freq.rawUnit = 22;
-        freq.conversionUnit = 22;
-        freq.extra = {"1650", "2700"};
-        entries.push_back(freq);
-        SimEntry temp;
-        temp.channel = 1;
-        temp.rawUnit = 4;
-        temp.conversionType = 3;
-        temp.conversionUnit = 7;
-        entries.push_back(temp);
-    }
+    // channel, type, rawUnit, category, powerSupply, conversionType, conversionUnit, equation, extra
+    if (kind == "PELORN")
+        entries = {{1, 2, 6, 0, 4, 0, 6, {}, {}},   // current loop
+                   {2, 2, 4, 14, 0, 2, 7, {}, {}}}; // PT100
+    else if (kind == "CARVET")
+        entries = {{1, 2, 22, 0, 0, 0, 22, {}, {"1650", "2700"}}, // frequency
+                   {1, 2, 4, 0, 0, 3, 7, {}, {}}};                // temperature
+    else
+        entries.clear();
 }
 
 std::optional<std::string> BoardState::writeConfig(const std::string& args) {
