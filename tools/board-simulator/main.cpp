@@ -1,4 +1,5 @@
-// board-simulator: a Keldra board on a pseudo-terminal.
+// board-simulator: a Keldra board on a pseudo-terminal. This file reads the
+// command line and sets up the signals; BoardSimulator does the rest.
 #include "BoardSimulator.h"
 
 #include "config/StrictNumbers.h"

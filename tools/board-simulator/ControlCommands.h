@@ -1,0 +1,69 @@
+#pragma once
+// The control language on the simulator's standard input: one line each,
+// answered on standard output by "OK" or "ERR <why>". This is the one list of
+// them.
+//
+// Faults, on the commands whose text starts with TEXT (all when there is no
+// match=), after N of them were answered normally (skip=N), M times (times=M,
+// for ever without it):
+//   fault silence|partial|crc|utf8|trailing|hangup [times=M] [skip=N] [match=TEXT]
+//   fault code CODE [times=M] [skip=N] [match=TEXT]
+//   fault none                   clears every fault
+//     silence   no reply at all
+//     partial   the first half of the reply, without its code line
+//     code      the reply with "errorCode: CODE"
+//     crc       "errorCode: 20", as for a line whose CRC is wrong
+//     utf8      the reply with a line that is not UTF-8
+//     trailing  text after the code line
+//     hangup    half the reply, then the terminal hangs up; a new one opens
+//               (a new "PTY" line, the --link path follows it)
+//   match= runs to the end of the line and takes C escapes, so it may hold spaces.
+//
+// Replies and timing:
+//   reply MATCH BYTES            the next command starting with MATCH gets BYTES
+//                                instead, once; MATCH writes spaces as \x20;
+//                                both take C escapes (\n \r \t \\ \xNN) and \p
+//                                is a 50 ms pause in BYTES
+//   delay MS                     every reply leaves MS later
+//   rate BYTES_PER_SECOND        wire speed of the replies (0: no limit)
+//   wireless ok|fail [MS]        the wireless check succeeds or fails; its
+//                                replies leave MS later (300 at start)
+//
+// The board:
+//   kind PELORN|CARVET|SUMBRA|DWERIN   also resets the configuration to the kind's
+//   pcb REV | deveui HEX | software TEXT | period MINUTES
+//   sending lorawan|4g|both|none
+//   config clear | config reset | config add LINE   (LINE as in "write config sensors: ")
+//   measure-overflow on|off      measures read "ovf"
+//   dump-frames N                the flash holds N generated frames
+//   dump-line TEXT               one more line after them (C escapes)
+//   dump-clear                   the flash holds nothing
+//
+//   quit                         ends the simulator
+//
+// An empty line is acknowledged and does nothing.
+
+#include <cstddef>
+#include <string>
+
+struct BoardState;
+class BoardAnswers;
+class PtyLink;
+
+class ControlCommands {
+public:
+    ControlCommands(BoardState& state, BoardAnswers& answers, PtyLink& link)
+        : state_(state), answers_(answers), link_(link) {}
+
+    // Bytes read from standard input; every whole line among them is applied.
+    void feed(const char* data, size_t size);
+    void apply(const std::string& line);
+    bool quitRequested() const { return quit_; }
+
+private:
+    BoardState& state_;
+    BoardAnswers& answers_;
+    PtyLink& link_;
+    std::string pending_;
+    bool quit_ = false;
+};
