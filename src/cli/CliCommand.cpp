@@ -1,0 +1,60 @@
+#include "cli/CliCommand.h"
+
+#include "config/BoardSendingProtocol.h"
+#include "config/StrictNumbers.h"
+#include "config/configFileUi.h"
+#include "model/SerialComModel.h"
+
+int CliArguments::integer(const QString& name, int fallback, int minimum) const {
+    if (!isSet(name))
+        return fallback;
+    const auto v = StrictNumbers::toInt(value(name).trimmed());
+    if (!v || *v < minimum)
+        throw UsageError{QStringLiteral("--%1 needs a whole number of at least %2").arg(name).arg(minimum)};
+    return *v;
+}
+
+double CliArguments::seconds(const QString& name, double fallback) const {
+    // A day is far beyond any board's answer and keeps the link's wait in milliseconds within an int.
+    constexpr double maximum = 86400;
+    if (!isSet(name))
+        return fallback;
+    const auto v = StrictNumbers::toReal(value(name).trimmed());
+    if (!v || !(*v > 0) || *v > maximum)
+        throw UsageError{QStringLiteral("--%1 needs a positive number of seconds, at most %2").arg(name).arg(maximum)};
+    return *v;
+}
+
+namespace CliOptions {
+
+CliOption port() {
+    return {QCommandLineOption(QStringLiteral("port"),
+                               QStringLiteral("the board's serial port (/dev/ttyACM0, COM3, a simulator's terminal)"),
+                               QStringLiteral("P")),
+            true};
+}
+
+CliOption kind(bool required) {
+    return {QCommandLineOption(QStringLiteral("kind"),
+                               QStringLiteral("the board kind: SUMBRA, PELORN, DWERIN or CARVET"),
+                               QStringLiteral("K")),
+            required};
+}
+
+QString boardKind(const CliArguments& args) {
+    const QString kind = args.value(QStringLiteral("kind")).toUpper();
+    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN, BoardName::CARVET};
+    if (!kinds.contains(kind))
+        throw UsageError{QStringLiteral("--kind must be one of %1").arg(kinds.join(QStringLiteral(", ")))};
+    return kind;
+}
+
+} // namespace CliOptions
+
+void openBoard(SerialCom& serial, const CliArguments& args) {
+    serial.openPort(args.value(QStringLiteral("port")), BAUD_RATE);
+}
+
+int exitForBoardCode(int code) {
+    return code == errorCodeReturnMessagesEnum::SUCCESS ? CliExit::OK : CliExit::BOARD_CODE;
+}
