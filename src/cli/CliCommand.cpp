@@ -21,29 +21,42 @@ double CliArguments::seconds(const QString& name, double fallback) const {
         return fallback;
     const auto v = StrictNumbers::toReal(value(name).trimmed());
     if (!v || !(*v > 0) || *v > maximum)
-        throw UsageError{QStringLiteral("--%1 needs a positive number of seconds, at most %2").arg(name).arg(maximum)};
+        throw UsageError{
+            QStringLiteral("--%1 needs a positive number of seconds, at most %2").arg(name).arg(maximum)};
     return *v;
+}
+
+CliOption valueOption(const char* name, const char* valueName, const char* description) {
+    return {QCommandLineOption(QString::fromUtf8(name), QString::fromUtf8(description),
+                               QString::fromUtf8(valueName))};
+}
+
+CliOption requiredOption(const char* name, const char* valueName, const char* description) {
+    CliOption o = valueOption(name, valueName, description);
+    o.required = true;
+    return o;
+}
+
+CliOption flagOption(const char* name, const char* description) {
+    return {QCommandLineOption(QString::fromUtf8(name), QString::fromUtf8(description))};
 }
 
 namespace CliOptions {
 
 CliOption port() {
-    return {QCommandLineOption(QStringLiteral("port"),
-                               QStringLiteral("the board's serial port (/dev/ttyACM0, COM3, a simulator's terminal)"),
-                               QStringLiteral("P")),
-            true};
+    return requiredOption("port", "P",
+                          "the board's serial port (/dev/ttyACM0, COM3, a simulator's terminal)");
 }
 
 CliOption kind(bool required) {
-    return {QCommandLineOption(QStringLiteral("kind"),
-                               QStringLiteral("the board kind: SUMBRA, PELORN, DWERIN or CARVET"),
-                               QStringLiteral("K")),
-            required};
+    const char* description = "the board kind: SUMBRA, PELORN, DWERIN or CARVET";
+    return required ? requiredOption("kind", "K", description) : valueOption("kind", "K", description);
 }
 
 QString boardKind(const CliArguments& args) {
     const QString kind = args.value(QStringLiteral("kind")).toUpper();
-    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN, BoardName::CARVET};
+    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN,
+                                      BoardName::CARVET};
     if (!kinds.contains(kind))
         throw UsageError{QStringLiteral("--kind must be one of %1").arg(kinds.join(QStringLiteral(", ")))};
     return kind;

@@ -18,7 +18,7 @@ enum : int {
     OK = 0,
     BOARD_CODE = 1, // the board answered a non-zero code
     USAGE = 2,
-    FAILURE = 3, // serial, protocol or file failure
+    FAILURE = 3,       // serial, protocol or file failure
     INTERRUPTED = 130, // Ctrl-C
 };
 }
@@ -32,6 +32,12 @@ struct CliOption {
     QCommandLineOption option;
     bool required = false; // absent or empty is a usage error
 };
+
+// An option with a value, shown as "--name VALUE"; a required one absent or
+// empty is a usage error.
+CliOption valueOption(const char* name, const char* valueName, const char* description);
+CliOption requiredOption(const char* name, const char* valueName, const char* description);
+CliOption flagOption(const char* name, const char* description);
 
 struct CliArgument {
     QString name; // as the usage line shows it: TEXT, DUMP_FILE

@@ -13,8 +13,8 @@ namespace {
 // Help order. A new command is one more row.
 const QList<CliCommand>& commands() {
     static const QList<CliCommand> table = {
-        portsCommand(),   identityCommand(), configCommand(),     sendingCommand(), measureCommand(),
-        rawCommand(),     eraseFlashCommand(), dumpCommand(),     decodeCommand(),
+        portsCommand(), identityCommand(),   configCommand(), sendingCommand(), measureCommand(),
+        rawCommand(),   eraseFlashCommand(), dumpCommand(),   decodeCommand(),
     };
     return table;
 }
@@ -29,7 +29,7 @@ const CliCommand* findCommand(const QString& name) {
 // Accepted by every command.
 const QList<CliOption>& commonOptions() {
     static const QList<CliOption> options = {
-        {QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("trace the serial link on standard error"))},
+        flagOption("verbose", "trace the serial link on standard error"),
         {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("list the command's options and exit"))},
     };
@@ -111,8 +111,8 @@ QString commandHelp(const CliCommand& command) {
     for (const CliArgument& a : command.arguments)
         arguments.append({a.name, a.description});
     constexpr int column = 16;
-    QString text = QStringLiteral("usage: ostrell-cli ") + synopsis(command) + QLatin1Char('\n') + command.summary +
-                   QStringLiteral("\noptions:\n") + table(options, column);
+    QString text = QStringLiteral("usage: ostrell-cli ") + synopsis(command) + QLatin1Char('\n') +
+                   command.summary + QStringLiteral("\noptions:\n") + table(options, column);
     if (!arguments.isEmpty())
         text += QStringLiteral("arguments:\n") + table(arguments, column);
     return text;
@@ -140,8 +140,9 @@ void checkPresent(const CliCommand& command, const QCommandLineParser& parser) {
         if (names.isEmpty())
             throw UsageError{QStringLiteral("%1 takes no arguments, only options").arg(command.name)};
         // Most often a text with spaces left unquoted.
-        throw UsageError{names.size() == 1 ? QStringLiteral("%1 takes one %2 (quote it)").arg(command.name, list)
-                                           : QStringLiteral("%1 takes only %2").arg(command.name, list)};
+        throw UsageError{names.size() == 1
+                             ? QStringLiteral("%1 takes one %2 (quote it)").arg(command.name, list)
+                             : QStringLiteral("%1 takes only %2").arg(command.name, list)};
     }
 }
 
@@ -157,9 +158,10 @@ int runCommand(const CliCommand& command, const QStringList& arguments) {
         parser.addOption(o.option);
     try {
         if (!parser.parse(arguments))
-            throw UsageError{parser.unknownOptionNames().isEmpty()
-                                 ? parser.errorText()
-                                 : QStringLiteral("unknown option --%1").arg(parser.unknownOptionNames().constFirst())};
+            throw UsageError{
+                parser.unknownOptionNames().isEmpty()
+                    ? parser.errorText()
+                    : QStringLiteral("unknown option --%1").arg(parser.unknownOptionNames().constFirst())};
         if (parser.isSet(QStringLiteral("help"))) {
             std::fputs(qPrintable(commandHelp(command)), stdout);
             return CliExit::OK;

@@ -9,7 +9,9 @@ void writeOut(const QByteArray& bytes) {
     std::fflush(stdout);
 }
 
-void writeLine(const QString& line) { writeOut((line + QLatin1Char('\n')).toUtf8()); }
+void writeLine(const QString& line) {
+    writeOut((line + QLatin1Char('\n')).toUtf8());
+}
 
 void writeEndedLine(QByteArray bytes) {
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
@@ -18,6 +20,7 @@ void writeEndedLine(QByteArray bytes) {
 }
 
 void printJson(const QJsonValue& value, QJsonDocument::JsonFormat format) {
-    const QJsonDocument doc = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument doc =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     writeEndedLine(doc.toJson(format));
 }

@@ -29,7 +29,9 @@ QJsonValue toJson(const NumberValue& value) {
     return QJsonValue();
 }
 
-QJsonValue realJson(double value) { return std::isfinite(value) ? QJsonValue(value) : QJsonValue(); }
+QJsonValue realJson(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
 
 QJsonObject toJson(const DefaultParameters& identity) {
     return QJsonObject{{QStringLiteral("PCB_revision"), identity.PCB_revision},
@@ -80,6 +82,10 @@ QJsonObject toJson(const DoMeasureType& measure) {
                        {QStringLiteral("conversionUnit"), measure.conversionUnit}};
 }
 
-QJsonArray toJson(const QList<GenericParameters>& channels) { return listJson(channels); }
+QJsonArray toJson(const QList<GenericParameters>& channels) {
+    return listJson(channels);
+}
 
-QJsonArray toJson(const QList<DoMeasureType>& measures) { return listJson(measures); }
+QJsonArray toJson(const QList<DoMeasureType>& measures) {
+    return listJson(measures);
+}

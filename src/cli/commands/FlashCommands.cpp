@@ -134,41 +134,41 @@ int runDecode(const CliArguments& args) {
     const QByteArray dump =
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), static_cast<int>(size))
                : in.readAll();
-    return finishSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, files.at(1)), kind, devEui, false);
+    return finishSave(SavedMeasuresModel::saveDumpToFile(dump, kind, devEui, files.at(1)), kind, devEui,
+                      false);
 }
 
 } // namespace
 
 CliCommand eraseFlashCommand() {
-    return {QStringLiteral("erase-flash"), QStringLiteral("erase the board's external flash"), {CliOptions::port()},
-            {}, runEraseFlash};
+    return {QStringLiteral("erase-flash"),
+            QStringLiteral("erase the board's external flash"),
+            {CliOptions::port()},
+            {},
+            runEraseFlash};
 }
 
 CliCommand dumpCommand() {
     CliOption kind = CliOptions::kind(false);
     kind.option.setDescription(kind.option.description() +
                                QStringLiteral(" (default: the kind of the board found on --port)"));
-    return {QStringLiteral("dump"),
-            QStringLiteral("dump, decode and save the flash; prints the file"),
-            {CliOptions::port(),
-             {QCommandLineOption(QStringLiteral("out"),
-                                 QStringLiteral("the folder of the saved-measures file (and of the dump kept "
-                                                "when the save fails)"),
-                                 QStringLiteral("DIR")),
-              true},
-             kind},
-            {},
-            runDump};
+    return {
+        QStringLiteral("dump"),
+        QStringLiteral("dump, decode and save the flash; prints the file"),
+        {CliOptions::port(),
+         requiredOption("out", "DIR",
+                        "the folder of the saved-measures file (and of the dump kept when the save fails)"),
+         kind},
+        {},
+        runDump};
 }
 
 CliCommand decodeCommand() {
-    return {QStringLiteral("decode"),
-            QStringLiteral("decode a dump text saved earlier"),
-            {CliOptions::kind(true),
-             {QCommandLineOption(QStringLiteral("dev-eui"), QStringLiteral("the board's DevEUI, written on every line"),
-                                 QStringLiteral("X")),
-              true}},
-            {{QStringLiteral("DUMP_FILE"), QStringLiteral("the dump text, as the board sent it")},
-             {QStringLiteral("OUT_FILE"), QStringLiteral("the saved-measures file to write")}},
-            runDecode};
+    return {
+        QStringLiteral("decode"),
+        QStringLiteral("decode a dump text saved earlier"),
+        {CliOptions::kind(true), requiredOption("dev-eui", "X", "the board's DevEUI, written on every line")},
+        {{QStringLiteral("DUMP_FILE"), QStringLiteral("the dump text, as the board sent it")},
+         {QStringLiteral("OUT_FILE"), QStringLiteral("the saved-measures file to write")}},
+        runDecode};
 }

@@ -26,12 +26,8 @@ CliCommand measureCommand() {
     return {QStringLiteral("measure"),
             QStringLiteral("K measurements back to back, one JSON array per line"),
             {CliOptions::port(),
-             {QCommandLineOption(QStringLiteral("position"), QStringLiteral("the channel position to measure (0 or more)"),
-                                 QStringLiteral("N")),
-              true},
-             {QCommandLineOption(QStringLiteral("count"),
-                                 QStringLiteral("how many measurements, one JSON array per line (default 1)"),
-                                 QStringLiteral("K"))}},
+             requiredOption("position", "N", "the channel position to measure (0 or more)"),
+             valueOption("count", "K", "how many measurements, one JSON array per line (default 1)")},
             {},
             runMeasure};
 }

@@ -14,5 +14,9 @@ int runPorts(const CliArguments&) {
 } // namespace
 
 CliCommand portsCommand() {
-    return {QStringLiteral("ports"), QStringLiteral("attached boards, one per line (KIND / PORT)"), {}, {}, runPorts};
+    return {QStringLiteral("ports"),
+            QStringLiteral("attached boards, one per line (KIND / PORT)"),
+            {},
+            {},
+            runPorts};
 }

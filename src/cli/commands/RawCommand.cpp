@@ -23,13 +23,12 @@ CliCommand rawCommand() {
     return {QStringLiteral("raw"),
             QStringLiteral("one exchange of TEXT, reply then \"result: N\""),
             {CliOptions::port(),
-             {QCommandLineOption(QStringLiteral("timeout"),
-                                 QStringLiteral("give up after S seconds without a byte from the board (default 5, at most 86400)"),
-                                 QStringLiteral("S"))},
-             {QCommandLineOption(QStringLiteral("fast"),
-                                 QStringLiteral("take the reply as ended after 0.1 s without a byte, not at its "
-                                                "errorCode line; the exit status is then 0"))}},
-            {{QStringLiteral("TEXT"), QStringLiteral("the command line sent, without its CRC (quote it); none sends an empty line"),
+             valueOption("timeout", "S",
+                         "give up after S seconds without a byte from the board (default 5, at most 86400)"),
+             flagOption("fast", "take the reply as ended after 0.1 s without a byte, not at its errorCode "
+                                "line; the exit status is then 0")},
+            {{QStringLiteral("TEXT"),
+              QStringLiteral("the command line sent, without its CRC (quote it); none sends an empty line"),
               true}},
             runRaw};
 }
