@@ -30,7 +30,7 @@ struct UsageError {
 
 struct CliOption {
     QCommandLineOption option;
-    bool required = false; // absent or empty is a usage error
+    bool required = false;
 };
 
 // An option with a value, shown as "--name VALUE"; a required one absent or
@@ -48,7 +48,7 @@ struct CliArgument {
 class CliArguments;
 
 struct CliCommand {
-    QString name;
+    QString name;    // one word, or several for a family: "firmware upload"
     QString summary; // one line in the list of commands
     QList<CliOption> options;
     QList<CliArgument> arguments;

@@ -19,10 +19,14 @@ const QList<CliCommand>& commands() {
     return table;
 }
 
-const CliCommand* findCommand(const QString& name) {
-    for (const CliCommand& c : commands())
-        if (c.name == name)
+// The command named by the words after the program's name. A name may have
+// several words ("firmware upload"), so a family of commands is rows too.
+const CliCommand* findCommand(const QStringList& arguments) {
+    for (const CliCommand& c : commands()) {
+        const QStringList words = c.name.split(QLatin1Char(' '));
+        if (arguments.mid(1, words.size()) == words)
             return &c;
+    }
     return nullptr;
 }
 
@@ -37,6 +41,9 @@ const QList<CliOption>& commonOptions() {
 }
 
 constexpr int kHelpWidth = 100;
+// Where the help texts start in the list of commands and in a list of options.
+constexpr int kCommandColumn = 45;
+constexpr int kOptionColumn = 16;
 
 QString optionLabel(const QCommandLineOption& option) {
     QStringList names;
@@ -62,7 +69,7 @@ QString synopsis(const CliCommand& command) {
 
 // "  label   text", the text wrapped at the help width and aligned after the
 // labels; a label too long for its column has its text on the next line.
-QString table(const QList<QPair<QString, QString>>& rows, int column) {
+QString helpRows(const QList<QPair<QString, QString>>& rows, int column) {
     const QString indent(column, QLatin1Char(' '));
     QString text;
     for (const auto& [label, description] : rows) {
@@ -100,7 +107,8 @@ QString overview() {
     return QStringLiteral("usage: ostrell-cli COMMAND [options]\n"
                           "       ostrell-cli COMMAND --help    the options of COMMAND\n"
                           "commands:\n") +
-           table(rows, 45) + QStringLiteral("options of every command:\n") + table(common, 14);
+           helpRows(rows, kCommandColumn) + QStringLiteral("options of every command:\n") +
+           helpRows(common, kOptionColumn);
 }
 
 QString commandHelp(const CliCommand& command) {
@@ -110,11 +118,10 @@ QString commandHelp(const CliCommand& command) {
     QList<QPair<QString, QString>> arguments;
     for (const CliArgument& a : command.arguments)
         arguments.append({a.name, a.description});
-    constexpr int column = 16;
     QString text = QStringLiteral("usage: ostrell-cli ") + synopsis(command) + QLatin1Char('\n') +
-                   command.summary + QStringLiteral("\noptions:\n") + table(options, column);
+                   command.summary + QStringLiteral("\noptions:\n") + helpRows(options, kOptionColumn);
     if (!arguments.isEmpty())
-        text += QStringLiteral("arguments:\n") + table(arguments, column);
+        text += QStringLiteral("arguments:\n") + helpRows(arguments, kOptionColumn);
     return text;
 }
 
@@ -190,14 +197,15 @@ int runCli(const QStringList& arguments) {
         std::fputs(qPrintable(overview()), stdout);
         return CliExit::OK;
     }
-    const CliCommand* command = findCommand(name);
+    const CliCommand* command = findCommand(arguments);
     if (!command) {
         usageError(QStringLiteral("unknown command \"%1\"").arg(name), overview());
         return CliExit::USAGE;
     }
     try {
-        // The parser takes the first item for the program's name.
-        return runCommand(*command, arguments.mid(1));
+        // The parser takes the first item for the program's name: here the
+        // command's last word.
+        return runCommand(*command, arguments.mid(command->name.count(QLatin1Char(' ')) + 1));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ostrell-cli: %s: %s\n", failureKindName(e), e.what());
         return CliExit::FAILURE;
