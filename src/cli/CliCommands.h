@@ -1,6 +1,7 @@
 #pragma once
-// ostrell-cli sub-commands. Exit status: 0 success, 1 the board answered a
-// non-zero code, 2 usage error, 3 serial or protocol failure.
+// ostrell-cli: the table of commands and the dispatch to them. Exit status:
+// 0 success, 1 the board answered a non-zero code, 2 usage error, 3 serial,
+// protocol or file failure, 130 a dump interrupted with Ctrl-C.
 
 #include <QStringList>
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -320,6 +321,129 @@ private slots:
         QCOMPARE(r.status, status);
         QVERIFY(!r.err.isEmpty());
         QVERIFY(r.out.isEmpty());
+    }
+
+    void helpListsEveryCommand_data() {
+        QTest::addColumn<QString>("synopsis");
+        QTest::newRow("ports") << "ports";
+        QTest::newRow("identity") << "identity --port P";
+        QTest::newRow("config") << "config --port P";
+        QTest::newRow("sending") << "sending --port P";
+        QTest::newRow("measure") << "measure --port P --position N [--count K]";
+        QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [TEXT]";
+        QTest::newRow("erase-flash") << "erase-flash --port P";
+        QTest::newRow("dump") << "dump --port P --out DIR [--kind K]";
+        QTest::newRow("decode") << "decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
+    }
+    void helpListsEveryCommand() {
+        QFETCH(QString, synopsis);
+        const Run r = cli({"--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.isEmpty());
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QString& line) {
+                                 return line.startsWith("  " + synopsis + "  ") || line == "  " + synopsis;
+                             }),
+                 r.out.constData());
+    }
+
+    void helpHasThreeSpellings() {
+        const Run help = cli({"--help"});
+        QCOMPARE(cli({"-h"}).out, help.out);
+        QCOMPARE(cli({"help"}).out, help.out);
+    }
+
+    void commandHelpListsEveryOption_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("entries"); // options, then positional arguments
+        const QStringList common{"--verbose", "-h, --help"};
+        QTest::newRow("ports") << "ports" << common;
+        QTest::newRow("identity") << "identity" << QStringList{"--port P"} + common;
+        QTest::newRow("config") << "config" << QStringList{"--port P"} + common;
+        QTest::newRow("sending") << "sending" << QStringList{"--port P"} + common;
+        QTest::newRow("measure") << "measure"
+                                 << QStringList{"--port P", "--position N", "--count K"} + common;
+        QTest::newRow("raw") << "raw"
+                             << QStringList{"--port P", "--timeout S", "--fast"} + common +
+                                    QStringList{"TEXT"};
+        QTest::newRow("erase-flash") << "erase-flash" << QStringList{"--port P"} + common;
+        QTest::newRow("dump") << "dump" << QStringList{"--port P", "--out DIR", "--kind K"} + common;
+        QTest::newRow("decode") << "decode"
+                                << QStringList{"--kind K", "--dev-eui X"} + common +
+                                       QStringList{"DUMP_FILE", "OUT_FILE"};
+    }
+    void commandHelpListsEveryOption() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, entries);
+        const Run r = cli({command, "--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.isEmpty());
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        QVERIFY2(lines.value(0).startsWith("usage: ostrell-cli " + command), r.out.constData());
+        // Each entry on a line of its own, with its help text after it.
+        QStringList listed;
+        for (const QString& line : lines)
+            if (line.startsWith("  ") && !line.startsWith("   "))
+                listed.append(line.mid(2).section("  ", 0, 0));
+        QCOMPARE(listed, entries);
+    }
+
+    // Asking for help reads the command line only: the board hears nothing.
+    void helpLeavesTheBoardAlone() {
+        const Run r = cli({"raw", "--port", board->path(), "read debug", "--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.startsWith("usage: ostrell-cli raw "));
+        QVERIFY(board->receivedCommands().isEmpty());
+    }
+
+    // A usage error: one line saying what is wrong, then the usage of the
+    // command at fault (or the list of commands), on standard error.
+    void usageErrorShowsTheUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("no command") << QStringList{} << "ostrell-cli: no command given"
+                                    << "usage: ostrell-cli COMMAND [options]";
+        QTest::newRow("unknown command")
+            << QStringList{"frobnicate"} << "ostrell-cli: unknown command \"frobnicate\""
+            << "usage: ostrell-cli COMMAND [options]";
+        QTest::newRow("unknown option")
+            << QStringList{"identity", "--prot", "x"} << "ostrell-cli: unknown option --prot"
+            << "usage: ostrell-cli identity --port P";
+        QTest::newRow("option of another command")
+            << QStringList{"ports", "--port", "x"} << "ostrell-cli: unknown option --port"
+            << "usage: ostrell-cli ports";
+        QTest::newRow("missing port")
+            << QStringList{"measure", "--position", "0"} << "ostrell-cli: missing --port"
+            << "usage: ostrell-cli measure --port P --position N [--count K]";
+        QTest::newRow("empty port") << QStringList{"config", "--port="} << "ostrell-cli: missing --port"
+                                    << "usage: ostrell-cli config --port P";
+        QTest::newRow("position not a number")
+            << QStringList{"measure", "--port", "x", "--position", "0x1"}
+            << "ostrell-cli: --position needs a whole number of at least 0"
+            << "usage: ostrell-cli measure --port P --position N [--count K]";
+        QTest::newRow("text not quoted") << QStringList{"raw", "--port", "x", "read", "debug"}
+                                         << "ostrell-cli: raw takes one TEXT (quote it)"
+                                         << "usage: ostrell-cli raw --port P [--timeout S] [--fast] [TEXT]";
+        QTest::newRow("stray argument") << QStringList{"identity", "--port", "x", "extra"}
+                                        << "ostrell-cli: identity takes no arguments, only options"
+                                        << "usage: ostrell-cli identity --port P";
+        QTest::newRow("decode without its output")
+            << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "a"}
+            << "ostrell-cli: decode needs DUMP_FILE and OUT_FILE"
+            << "usage: ostrell-cli decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
+    }
+    void usageErrorShowsTheUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QString, usage);
+        const Run r = cli(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        const QStringList lines = QString::fromUtf8(r.err).split('\n');
+        QCOMPARE(lines.value(0), message);
+        QCOMPARE(lines.value(1), usage);
     }
 };
 

@@ -1,0 +1,20 @@
+#pragma once
+// The commands of ostrell-cli, one factory each (a file per command or per
+// small family); the table in CliCommands.cpp lists them in help order.
+
+#include "cli/CliCommand.h"
+
+CliCommand portsCommand();
+
+// Board reads: one exchange each, the record as JSON.
+CliCommand identityCommand();
+CliCommand configCommand();
+CliCommand sendingCommand();
+
+CliCommand measureCommand();
+CliCommand rawCommand();
+
+// The external flash: erase, dump and save, decode a saved dump.
+CliCommand eraseFlashCommand();
+CliCommand dumpCommand();
+CliCommand decodeCommand();
