@@ -11,7 +11,7 @@ PACKAGES=(
   libjpeg-dev libharfbuzz-dev libfreetype-dev
   libxlsxwriter-dev libquazip1-qt5-dev
   libbenchmark-dev
-  clang
+  clang clang-format
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth
   python3

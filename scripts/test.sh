@@ -6,6 +6,9 @@ root=$(pwd)
 
 bash scripts/install-deps.sh
 
+# Every C++ file stays as .clang-format lays it out (scripts/format.sh applies it).
+bash scripts/format.sh --check
+
 build=${OSTRELL_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
