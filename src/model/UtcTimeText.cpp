@@ -21,18 +21,20 @@ void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d) {
 
 } // namespace
 
+using detail::putDigits;
+
 void write(qint64 seconds, char* out) {
     unsigned secondOfDay;
     qint64 year;
     unsigned month, day;
-    civilFromDays(splitDays(seconds, secondOfDay), year, month, day);
+    civilFromDays(detail::splitDays(seconds, secondOfDay), year, month, day);
     putDigits(out, static_cast<unsigned>(year), 4);
     out[4] = '-';
     putDigits(out + 5, month, 2);
     out[7] = '-';
     putDigits(out + 8, day, 2);
     out[10] = ' ';
-    putTimeOfDay(out + 11, secondOfDay);
+    detail::putTimeOfDay(out + 11, secondOfDay);
 }
 
 QString text(qint64 seconds) {

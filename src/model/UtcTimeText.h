@@ -1,7 +1,7 @@
 #pragma once
 // Time texts of the saved-measures file: "yyyy-MM-dd HH:mm:ss+0000" in UTC,
 // worked out from the seconds since 1970 on the proleptic Gregorian calendar
-// (QDateTime costs more than the rest of a frame's line).
+// straight into the caller's buffer, as a dump has a line per frame.
 
 #include <QString>
 #include <QtGlobal>
@@ -24,6 +24,9 @@ QString text(qint64 seconds);
 
 // Writes the SIZE characters of the text at out; seconds must be representable.
 void write(qint64 seconds, char* out);
+
+// Pieces of the text, inline for the writer below.
+namespace detail {
 
 inline void putDigits(char* out, unsigned value, int width) {
     for (int i = width - 1; i >= 0; --i) {
@@ -55,6 +58,8 @@ inline char* putTimeOfDay(char* out, unsigned secondOfDay) {
     return out + 13;
 }
 
+} // namespace detail
+
 // Time texts of frames in dump order, where most share their day with the
 // frame before: the date is worked out once a day.
 class DayCachedWriter {
@@ -62,13 +67,13 @@ public:
     // seconds must be representable; returns the end of the text.
     char* write(qint64 seconds, char* out) {
         unsigned secondOfDay;
-        const qint64 days = splitDays(seconds, secondOfDay);
+        const qint64 days = detail::splitDays(seconds, secondOfDay);
         if (days != day_) {
             UtcTimeText::write(days * 86400, date_);
             day_ = days;
         }
         std::memcpy(out, date_, DATE_SIZE);
-        return putTimeOfDay(out + DATE_SIZE, secondOfDay);
+        return detail::putTimeOfDay(out + DATE_SIZE, secondOfDay);
     }
 
 private:
