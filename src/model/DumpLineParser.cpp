@@ -11,7 +11,11 @@
 namespace DumpLineParser {
 namespace {
 
-using StrictNumbers::isSpace;
+// The white space of StrictNumbers::isSpace, where the compiler can inline
+// it: a dump has a line per frame.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -77,9 +81,14 @@ const char* findSeparator(const char* b, const char* e) {
                             .toStdString());
 }
 
-// A whole number with surrounding white space allowed.
+// A whole number with surrounding white space allowed, trimmed as
+// StrictNumbers::trimmed does.
 std::optional<qint64> wholeNumber(const char* b, const char* e) {
-    return StrictNumbers::toInt64(StrictNumbers::trimmed(std::string_view(b, static_cast<size_t>(e - b))));
+    while (b < e && isSpace(*b))
+        ++b;
+    while (e > b && isSpace(e[-1]))
+        --e;
+    return StrictNumbers::toInt64(std::string_view(b, static_cast<size_t>(e - b)));
 }
 
 } // namespace
