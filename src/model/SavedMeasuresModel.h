@@ -1,12 +1,12 @@
 #pragma once
 // Decoding of the external-flash dump into the saved-measures text file.
 //
-// A dump line is "size, timestamp, payload" (decimal, seconds since the
-// epoch, hexadecimal bytes). Sumbra payloads have a fixed 20-byte layout;
-// every other board stores typed items (CayenneProtocolModel). Each kept
-// line becomes one file line: UTC time, three "NA" fields, the DevEUI, then
-// channel, unit and value of each decoded item. The file is Windows-1252 with
-// CR LF line ends and is written atomically, so a failed save leaves nothing.
+// Sumbra payloads have a fixed 20-byte layout; every other board stores typed
+// items (CayenneProtocolModel). Each frame line of the dump (DumpLineParser)
+// becomes one file line: UTC time, three "NA" fields, the DevEUI, then
+// channel, unit and value of each decoded item, with CR LF line ends. The
+// file (SavedMeasuresFile) is written atomically, so a failed save leaves
+// nothing.
 //
 // A dump is never lost once read: when the file cannot be made (a malformed
 // line, a folder that cannot be created or written), the dump text is kept
@@ -15,17 +15,15 @@
 // counted over the whole dump and reported once by the caller.
 
 #include "config/BoardSendingProtocol.h"
+#include "model/DumpLineParser.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 #include <exception>
 #include <optional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcSavedMeasures)
 
 namespace SavedMeasuresModel {
 
@@ -40,27 +38,9 @@ std::optional<QList<CayenneFormat>> process_cayenne_bytes(const QByteArray& byte
 QString formatForTxtFiles(const QList<CayenneFormat>& dataList, const QString& devEui,
                           const QString& timestamp);
 
-// "yyyy-MM-dd HH:mm:ss+0000" in UTC. Throws std::out_of_range outside the
-// years 1 to 9999.
-QString utcTimeText(qint64 secondsSinceEpoch);
-
-// One frame as read from its dump line: the fields of ExternalFlashFormat,
-// with the size as the 64-bit number the boards may write.
-struct DumpFrame {
-    qint64 size = 0;
-    QString timestamp; // UTC, formatted as utcTimeText gives it
-    QByteArray payload;
-};
-
-// One dump line (without its line feed; a trailing carriage return is
-// ignored). No record for a line that is not a frame: not exactly three
-// fields, or a field of letters only. A frame line whose fields are malformed
-// throws ProtocolError; lineNumber (from 1) goes into its text.
-std::optional<DumpFrame> parseDumpLine(const QByteArray& line, int lineNumber);
-
-// "2024-05-01 14h03m09s - 0011223344556677.txt"; characters that would
-// leave the folder or are not allowed in a file name become "_".
-QString savedFileName(const QDateTime& localNow, const QString& devEui);
+// Dump lines as saveDump reads them (DumpLineParser).
+using DumpLineParser::DumpFrame;
+using DumpLineParser::parseDumpLine;
 
 struct SaveResult {
     QString path;                   // native separators; empty when nothing was saved

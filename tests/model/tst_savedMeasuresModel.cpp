@@ -2,10 +2,10 @@
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
 #include "model/SavedMeasuresModel.h"
+#include "model/SavedMeasuresTestSupport.h"
 #include "model/SerialErrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -13,12 +13,9 @@
 #include <QtTest>
 
 using namespace SavedMeasuresModel;
+using namespace SavedMeasuresTestSupport;
 
 namespace {
-
-const QString DEV_EUI = QStringLiteral("0011223344556677");
-const QDateTime NOW(QDate(2024, 5, 1), QTime(14, 3, 9), Qt::LocalTime);
-const QString FILE_NAME = QStringLiteral("2024-05-01 14h03m09s - 0011223344556677.txt");
 
 QStringList describe(const QList<CayenneFormat>& records) {
     QStringList out;
@@ -42,29 +39,6 @@ QByteArray crlfLines(const QList<QByteArray>& lines) {
         out += line + "\r\n";
     return out;
 }
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
-}
-
-QString failureText(const SaveResult& result) {
-    if (!result.failure)
-        return QString();
-    try {
-        std::rethrow_exception(result.failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-}
-
-const QString RAW_NAME = QStringLiteral("2024-05-01 14h03m09s - 0011223344556677 - raw dump.txt");
 
 // Console lines of this process while it lives.
 class ConsoleCapture {
@@ -100,29 +74,8 @@ private slots:
     void formatForTxtFiles_data();
     void formatForTxtFiles();
 
-    void utcTimeText_data();
-    void utcTimeText();
-    void utcTimeTextAgreesWithQDateTime();
-    void utcTimeTextOutOfRange_data();
-    void utcTimeTextOutOfRange();
-
-    void parseDumpLine_data();
-    void parseDumpLine();
-    void parseDumpLineFailure_data();
-    void parseDumpLineFailure();
-
-    void savedFileName();
-
     void saveDump_data();
     void saveDump();
-    void saveDumpFailure_data();
-    void saveDumpFailure();
-    void saveDumpOverwrites();
-    void saveDumpFailureKeepsExistingFile();
-    void saveDumpToMissingFolder_data();
-    void saveDumpToMissingFolder();
-    void saveDumpUnwritableFolderKeepsDumpInTemporaryFolder();
-    void saveDumpToFileKeepsNothing();
     void saveDumpCountsWhatItCouldNotDecode_data();
     void saveDumpCountsWhatItCouldNotDecode();
     void saveDumpMatchesLineFormatter();
@@ -223,168 +176,6 @@ void TestSavedMeasuresModel::formatForTxtFiles() {
         expected);
 }
 
-void TestSavedMeasuresModel::utcTimeText_data() {
-    QTest::addColumn<qint64>("seconds");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("epoch") << qint64(0) << QStringLiteral("1970-01-01 00:00:00+0000");
-    QTest::newRow("example") << qint64(1714564800) << QStringLiteral("2024-05-01 12:00:00+0000");
-    QTest::newRow("leap day") << qint64(951782399) << QStringLiteral("2000-02-28 23:59:59+0000");
-    QTest::newRow("leap day 2000") << qint64(951782400) << QStringLiteral("2000-02-29 00:00:00+0000");
-    QTest::newRow("no leap day 2100") << qint64(4107542400) << QStringLiteral("2100-03-01 00:00:00+0000");
-    QTest::newRow("before the epoch") << qint64(-1) << QStringLiteral("1969-12-31 23:59:59+0000");
-    QTest::newRow("first") << qint64(-62135596800LL) << QStringLiteral("0001-01-01 00:00:00+0000");
-    QTest::newRow("last") << qint64(253402300799LL) << QStringLiteral("9999-12-31 23:59:59+0000");
-}
-
-void TestSavedMeasuresModel::utcTimeText() {
-    QFETCH(qint64, seconds);
-    QFETCH(QString, expected);
-
-    QCOMPARE(SavedMeasuresModel::utcTimeText(seconds), expected);
-}
-
-void TestSavedMeasuresModel::utcTimeTextAgreesWithQDateTime() {
-    // Every day from 1600 to 2400 at a time of day that moves through the day.
-    const qint64 first = QDateTime(QDate(1600, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-    const qint64 last = QDateTime(QDate(2400, 12, 31), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-    qint64 timeOfDay = 0;
-    for (qint64 day = first; day <= last; day += 86400) {
-        const qint64 seconds = day + timeOfDay;
-        timeOfDay = (timeOfDay + 3607) % 86400;
-        const QString expected =
-            QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-            QStringLiteral("+0000");
-        const QString actual = SavedMeasuresModel::utcTimeText(seconds);
-        if (actual != expected)
-            QCOMPARE(actual, expected);
-    }
-}
-
-void TestSavedMeasuresModel::utcTimeTextOutOfRange_data() {
-    QTest::addColumn<qint64>("seconds");
-    QTest::newRow("before year 1") << qint64(-62135596801LL);
-    QTest::newRow("after year 9999") << qint64(253402300800LL);
-    QTest::newRow("most negative") << std::numeric_limits<qint64>::min();
-}
-
-void TestSavedMeasuresModel::utcTimeTextOutOfRange() {
-    QFETCH(qint64, seconds);
-    QVERIFY_EXCEPTION_THROWN(SavedMeasuresModel::utcTimeText(seconds), std::out_of_range);
-}
-
-void TestSavedMeasuresModel::parseDumpLine_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("isFrame");
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<QString>("time");
-    QTest::addColumn<QByteArray>("payload");
-
-    const QByteArray bytes = QByteArray::fromHex("010700FB");
-    const QString example = QStringLiteral("2024-05-01 12:00:00+0000");
-    const QString epoch = QStringLiteral("1970-01-01 00:00:00+0000");
-    auto frame = [&](const char* name, const QByteArray& line, qint64 size, const QString& time,
-                     const QByteArray& payload) {
-        QTest::newRow(name) << line << true << size << time << payload;
-    };
-    auto skipped = [](const char* name, const QByteArray& line) {
-        QTest::newRow(name) << line << false << qint64(0) << QString() << QByteArray();
-    };
-
-    frame("example", "4, 1714564800, 010700FB", 4, example, bytes);
-    frame("lower case", "4, 1714564800, 010700fb", 4, example, bytes);
-    frame("spaces between bytes", "4, 1714564800, 01 07 00 FB", 4, example, bytes);
-    frame("tabs and outer spaces", "4, 1714564800,  01\t07 00FB ", 4, example, bytes);
-    frame("carriage return before the line feed", "4, 1714564800, 010700FB\r", 4, example, bytes);
-    frame("size with white space", " 12 , 0, 010700FB", 12, epoch, bytes);
-    frame("negative size", "-3, 0, 010700FB", -3, epoch, bytes);
-    frame("size beyond 32 bits", "4294967296, 0, 010700FB", 4294967296LL, epoch, bytes);
-    frame("largest 64-bit size", "9223372036854775807, 0, 010700FB", std::numeric_limits<qint64>::max(),
-          epoch, bytes);
-    frame("most negative 64-bit size", "-9223372036854775808, 0, 010700FB",
-          std::numeric_limits<qint64>::min(), epoch, bytes);
-    frame("timestamp 0", "4, 0, 010700FB", 4, epoch, bytes);
-    frame("empty payload", "0, 0, ", 0, epoch, QByteArray());
-    frame("payload of digits only", "2, 0, 1234", 2, epoch, QByteArray::fromHex("1234"));
-    frame("letters mixed with digits", "2, 0, ab12", 2, epoch, QByteArray::fromHex("ab12"));
-    skipped("title line", "Size, Timestamp, Payload");
-    skipped("title line with carriage return", "Size, Timestamp, Payload\r");
-    skipped("payload of hexadecimal letters only", "2, 0, abcd");
-    skipped("size of letters only", "abc, 0, 0107");
-    skipped("letters of another script", "Gr\xC3\xB6\xC3\x9F"
-                                         "e, Zeit, Daten");
-    skipped("result code line", "errorCode: 0");
-    skipped("empty line", "");
-    skipped("two fields", "4, 0");
-    skipped("four fields", "4, 0, 0107, 00FB");
-    skipped("four fields, none a number", "4.5, x, zz, 00FB");
-    skipped("comma without space", "4,0,010700FB");
-}
-
-void TestSavedMeasuresModel::parseDumpLine() {
-    QFETCH(QByteArray, line);
-    QFETCH(bool, isFrame);
-    QFETCH(qint64, size);
-    QFETCH(QString, time);
-    QFETCH(QByteArray, payload);
-
-    const auto frame = SavedMeasuresModel::parseDumpLine(line, 1);
-    QCOMPARE(frame.has_value(), isFrame);
-    if (!frame)
-        return;
-    QCOMPARE(frame->size, size);
-    QCOMPARE(frame->timestamp, time);
-    QCOMPARE(frame->payload.toHex(), payload.toHex());
-}
-
-void TestSavedMeasuresModel::parseDumpLineFailure_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("fault");
-
-    QTest::newRow("real size") << QByteArray("4.0, 0, 0107") << QStringLiteral("size is not a whole number");
-    QTest::newRow("empty size") << QByteArray(", 0, 0107") << QStringLiteral("size is not a whole number");
-    QTest::newRow("size overflows 64 bits")
-        << QByteArray("9223372036854775808, 0, 0107") << QStringLiteral("size is not a whole number");
-    QTest::newRow("size far beyond 64 bits")
-        << QByteArray("99999999999999999999, 0, 0107") << QStringLiteral("size is not a whole number");
-    QTest::newRow("timestamp with letters")
-        << QByteArray("4, 12a, 0107") << QStringLiteral("timestamp is not a whole number");
-    QTest::newRow("timestamp overflows")
-        << QByteArray("4, 99999999999999999999, 0107") << QStringLiteral("timestamp is not a whole number");
-    QTest::newRow("timestamp beyond year 9999")
-        << QByteArray("4, 253402300800, 0107") << QStringLiteral("timestamp cannot be converted to a date");
-    QTest::newRow("odd digit count") << QByteArray("4, 0, 0107F")
-                                     << QStringLiteral("odd number of hexadecimal digits");
-    QTest::newRow("space inside a byte")
-        << QByteArray("4, 0, 0 107") << QStringLiteral("odd number of hexadecimal digits");
-    QTest::newRow("not hexadecimal") << QByteArray("4, 0, 01G7") << QStringLiteral("not hexadecimal text");
-    QTest::newRow("prefix") << QByteArray("4, 0, 0x0107") << QStringLiteral("not hexadecimal text");
-}
-
-void TestSavedMeasuresModel::parseDumpLineFailure() {
-    QFETCH(QByteArray, line);
-    QFETCH(QString, fault);
-
-    try {
-        SavedMeasuresModel::parseDumpLine(line, 7);
-        QFAIL("no failure");
-    } catch (const ProtocolError& e) {
-        const QString text = QString::fromUtf8(e.what());
-        QVERIFY2(text.startsWith(QStringLiteral("Flash dump line 7:")), e.what());
-        QVERIFY2(text.contains(fault), e.what());
-    }
-}
-
-void TestSavedMeasuresModel::savedFileName() {
-    QCOMPARE(SavedMeasuresModel::savedFileName(NOW, DEV_EUI), FILE_NAME);
-    const QDateTime morning(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
-    QCOMPARE(SavedMeasuresModel::savedFileName(morning, QStringLiteral("A1")),
-             QStringLiteral("2025-01-02 03h04m05s - A1.txt"));
-    // A DevEUI from the board can never lead the file out of its folder.
-    QCOMPARE(SavedMeasuresModel::savedFileName(morning, QStringLiteral("../..\\x:y")),
-             QStringLiteral("2025-01-02 03h04m05s - .._.._x_y.txt"));
-}
-
 void TestSavedMeasuresModel::saveDump_data() {
     QTest::addColumn<QByteArray>("dump");
     QTest::addColumn<QString>("kind");
@@ -458,154 +249,6 @@ void TestSavedMeasuresModel::saveDump() {
     QCOMPARE(result.path, QDir::toNativeSeparators(QDir(dir.path()).filePath(FILE_NAME)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{FILE_NAME});
     QCOMPARE(readAll(result.path), crlfLines(lines));
-}
-
-void TestSavedMeasuresModel::saveDumpFailure_data() {
-    QTest::addColumn<QByteArray>("dump");
-    QTest::addColumn<QString>("where");
-
-    QTest::newRow("first frame malformed") << QByteArray("Size, Timestamp, Payload\n4, x1, 010700FB\n")
-                                           << QStringLiteral("Flash dump line 2: the timestamp");
-    QTest::newRow("after good frames") << QByteArray("4, 0, 010700FB\n4, 0, 010700FB\n4, 0, 0107G0\n")
-                                       << QStringLiteral("Flash dump line 3: the payload");
-    // Enough good lines that the file has been started when the fault comes.
-    QByteArray large;
-    for (int i = 0; i < 30000; ++i)
-        large += "4, 1714564800, 010700FB\n";
-    large += "4.5, 0, 010700FB\n";
-    QTest::newRow("after the first megabyte") << large << QStringLiteral("Flash dump line 30001: the size");
-}
-
-void TestSavedMeasuresModel::saveDumpFailure() {
-    QFETCH(QByteArray, dump);
-    QFETCH(QString, where);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, dir.path(), NOW);
-
-    QVERIFY(result.failure);
-    QVERIFY_EXCEPTION_THROWN(std::rethrow_exception(result.failure), ProtocolError);
-    QVERIFY2(failureText(result).startsWith(where), qPrintable(failureText(result)));
-    QVERIFY(result.path.isEmpty());
-    // No decoded file, but the dump read is kept beside where it would be.
-    QCOMPARE(entries(dir.path()), QStringList{RAW_NAME});
-    QCOMPARE(result.rawDumpPath, QDir::toNativeSeparators(QDir(dir.path()).filePath(RAW_NAME)));
-    QCOMPARE(readAll(result.rawDumpPath), dump);
-}
-
-void TestSavedMeasuresModel::saveDumpOverwrites() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = QDir(dir.path()).filePath(FILE_NAME);
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(4096, 'x'));
-    }
-
-    const SaveResult result =
-        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::CARVET, DEV_EUI, dir.path(), NOW);
-
-    QCOMPARE(result.linesWritten, 1);
-    QCOMPARE(readAll(path),
-             QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,25.1\r\n"));
-}
-
-void TestSavedMeasuresModel::saveDumpFailureKeepsExistingFile() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = QDir(dir.path()).filePath(FILE_NAME);
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier save\r\n");
-    }
-
-    const SaveResult result = SavedMeasuresModel::saveDump("4, 0, 010700FB\n4, 0, 0107F\n", BoardName::PELORN,
-                                                           DEV_EUI, dir.path(), NOW);
-
-    QVERIFY_EXCEPTION_THROWN(std::rethrow_exception(result.failure), ProtocolError);
-    QCOMPARE(readAll(path), QByteArray("earlier save\r\n"));
-    QCOMPARE(entries(dir.path()), (QStringList{RAW_NAME, FILE_NAME}));
-}
-
-void TestSavedMeasuresModel::saveDumpToMissingFolder_data() {
-    QTest::addColumn<QString>("missing"); // under the scratch folder
-    QTest::newRow("one level") << QStringLiteral("Downloads");
-    QTest::newRow("several levels") << QStringLiteral("home/technician/Downloads");
-}
-
-void TestSavedMeasuresModel::saveDumpToMissingFolder() {
-    QFETCH(QString, missing);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString folder = QDir(dir.path()).filePath(missing);
-
-    // Nothing to save needs no folder.
-    QVERIFY(SavedMeasuresModel::saveDump("errorCode: 0\n", BoardName::PELORN, DEV_EUI, folder, NOW)
-                .path.isEmpty());
-    QVERIFY(entries(dir.path()).isEmpty());
-
-    const SaveResult result =
-        SavedMeasuresModel::saveDump("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, folder, NOW);
-
-    QVERIFY2(!result.failure, qPrintable(failureText(result)));
-    QVERIFY(result.folderCreated);
-    QCOMPARE(result.path, QDir::toNativeSeparators(QDir(folder).filePath(FILE_NAME)));
-    QCOMPARE(readAll(result.path),
-             QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,25.1\r\n"));
-    QVERIFY(result.rawDumpPath.isEmpty());
-}
-
-void TestSavedMeasuresModel::saveDumpUnwritableFolderKeepsDumpInTemporaryFolder() {
-    // A plain file where the folder should be: neither the file nor the kept
-    // dump can go there, so the dump goes to the temporary folder.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("Downloads"));
-    QFile plain(notAFolder);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    const QByteArray dump("Size, Timestamp, Payload\n4, 1714564800, 010700FB\nerrorCode: 0\n");
-
-    const SaveResult result = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, notAFolder, NOW);
-
-    QVERIFY(result.failure);
-    QVERIFY2(failureText(result).startsWith(QStringLiteral("Cannot create the folder")),
-             qPrintable(failureText(result)));
-    QVERIFY(result.path.isEmpty());
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Downloads")});
-    QVERIFY(!result.rawDumpPath.isEmpty());
-    const QFileInfo kept(QDir::fromNativeSeparators(result.rawDumpPath));
-    const auto removeKept = qScopeGuard([&] { QFile::remove(kept.filePath()); });
-    QCOMPARE(kept.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-    QVERIFY2(kept.fileName().startsWith(QStringLiteral("ostrell-raw-dump-")), qPrintable(kept.fileName()));
-    QCOMPARE(readAll(kept.filePath()), dump);
-
-    // Two failed saves never meet in the temporary folder.
-    const SaveResult again = SavedMeasuresModel::saveDump(dump, BoardName::PELORN, DEV_EUI, notAFolder, NOW);
-    const auto removeAgain =
-        qScopeGuard([&] { QFile::remove(QDir::fromNativeSeparators(again.rawDumpPath)); });
-    QVERIFY(!again.rawDumpPath.isEmpty());
-    QVERIFY(again.rawDumpPath != result.rawDumpPath);
-    QCOMPARE(readAll(kept.filePath()), dump);
-}
-
-void TestSavedMeasuresModel::saveDumpToFileKeepsNothing() {
-    // The dump is a file already: a failure reports, and nothing is copied.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone/out.txt"));
-
-    const SaveResult result =
-        SavedMeasuresModel::saveDumpToFile("4, 0, 010700FB\n", BoardName::PELORN, DEV_EUI, missing);
-
-    QVERIFY(result.failure);
-    QVERIFY2(failureText(result).startsWith(QStringLiteral("Cannot create the file")),
-             qPrintable(failureText(result)));
-    QVERIFY(result.rawDumpPath.isEmpty());
-    QVERIFY(entries(dir.path()).isEmpty());
 }
 
 void TestSavedMeasuresModel::saveDumpCountsWhatItCouldNotDecode_data() {
