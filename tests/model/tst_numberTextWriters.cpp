@@ -86,10 +86,13 @@ void TestNumberTextWriters::quotientText() {
 void TestNumberTextWriters::quotientTextAgreesWithNumberText() {
     // Around every power of ten and the exact limit, both signs, each divisor.
     QList<qint64> raws;
-    for (qint64 power = 1; power <= 1000000000000000000LL; power *= 10)
+    for (qint64 power = 1;; power *= 10) {
         for (qint64 offset : {-11, -1, 0, 1, 9})
             for (qint64 sign : {1, -1})
                 raws << sign * (power + offset);
+        if (power > std::numeric_limits<qint64>::max() / 10)
+            break;
+    }
     for (qint64 raw : {qint64(0), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
         raws << raw;
     for (int divisor : {1, 2, 10, 100, 1000, 10000, 3, 1000000}) {

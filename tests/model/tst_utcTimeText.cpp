@@ -85,7 +85,7 @@ void TestUtcTimeText::dayCachedWriter() {
     for (qint64 seconds : times) {
         char out[UtcTimeText::SIZE + 1];
         out[UtcTimeText::SIZE] = '#';
-        QCOMPARE(writer.write(seconds, out), out + UtcTimeText::SIZE);
+        QCOMPARE(static_cast<int>(writer.write(seconds, out) - out), UtcTimeText::SIZE);
         QCOMPARE(out[UtcTimeText::SIZE], '#');
         QCOMPARE(QString::fromLatin1(out, UtcTimeText::SIZE), UtcTimeText::text(seconds));
     }
