@@ -24,7 +24,9 @@ template <class Parse> void guarded(Parse&& parse) {
     }
 }
 
-bool isFinite(const NumberValue& v) { return v.isWhole() || (v.isReal() && std::isfinite(v.realValue())); }
+bool isFinite(const NumberValue& v) {
+    return v.isWhole() || (v.isReal() && std::isfinite(v.realValue()));
+}
 
 } // namespace
 

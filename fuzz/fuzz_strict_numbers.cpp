@@ -22,7 +22,9 @@ void require(bool condition) {
         std::abort();
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 size_t skipDigits(std::string_view s, size_t i) {
     while (i < s.size() && isDigit(s[i]))
@@ -100,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(StrictNumbers::toInt64(text) == wide);
     require(StrictNumbers::toInt64(bytes) == wide);
     require(StrictNumbers::toInt64(unicode) == wide);
-    const std::optional<int> narrow =
-        wide && *wide >= INT_MIN && *wide <= INT_MAX ? std::optional<int>(static_cast<int>(*wide)) : std::nullopt;
+    const std::optional<int> narrow = wide && *wide >= INT_MIN && *wide <= INT_MAX
+                                          ? std::optional<int>(static_cast<int>(*wide))
+                                          : std::nullopt;
     require(StrictNumbers::toInt(text) == narrow);
     require(StrictNumbers::toInt(unicode) == narrow);
 
@@ -115,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string_view inner = StrictNumbers::trimmed(text);
-    require(inner.empty() || (!StrictNumbers::isSpace(inner.front()) && !StrictNumbers::isSpace(inner.back())));
+    require(inner.empty() ||
+            (!StrictNumbers::isSpace(inner.front()) && !StrictNumbers::isSpace(inner.back())));
     return 0;
 }

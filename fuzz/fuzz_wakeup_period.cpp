@@ -21,7 +21,9 @@ void require(bool condition) {
         std::abort();
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Nothing for a run longer than any 64-bit value.
 std::optional<__int128> runValue(std::string_view run) {

@@ -36,7 +36,11 @@ void BM_ExchangeOverhead(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_ExchangeOverhead)->UseManualTime()->Iterations(30)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExchangeOverhead)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same round trip with the pause set to zero: what the link itself costs.
 void BM_ExchangeWithoutPause(benchmark::State& state) {

@@ -30,7 +30,7 @@ const char* const WIRE_SPEED = "100000";
 const char* const DUMP_FRAMES = "50000";
 // Board actions of every page, clicked in turn while the dump runs.
 const char* const ACTIONS[] = {"pushButton_readConfig", "pushButton_sendConfig", "pushButton_Connect",
-                               "pushButton_4", "pushButton_5", "pushButton_readData"};
+                               "pushButton_4",          "pushButton_5",          "pushButton_readData"};
 
 struct ConnectedWindow {
     SimulatedBoard board{{"--dump-frames", DUMP_FRAMES, "--rate", WIRE_SPEED, "--quiet"}};
@@ -80,9 +80,8 @@ void BM_GuiStallDuringDump(benchmark::State& state) {
         int next = 0;
         QTimer clicker;
         clicker.setInterval(100);
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            window.button(ACTIONS[next++ % std::size(ACTIONS)])->click();
-        });
+        QObject::connect(&clicker, &QTimer::timeout,
+                         [&] { window.button(ACTIONS[next++ % std::size(ACTIONS)])->click(); });
         sinceTurn.start();
         turn.start();
         clicker.start();

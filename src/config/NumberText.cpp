@@ -53,4 +53,6 @@ std::string numberText(double value) {
     return sign + out;
 }
 
-QString numberQText(double value) { return QString::fromStdString(numberText(value)); }
+QString numberQText(double value) {
+    return QString::fromStdString(numberText(value));
+}

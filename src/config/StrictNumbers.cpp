@@ -6,7 +6,9 @@
 namespace StrictNumbers {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // std::from_chars takes no '+' and, for reals, also reads "inf", "nan" and
 // their spellings: a '+' is taken off here, and after the one sign the text
@@ -35,11 +37,15 @@ template <class T> std::optional<T> read(std::string_view text) {
     return value;
 }
 
-std::string_view view(const QByteArray& text) { return {text.constData(), static_cast<size_t>(text.size())}; }
+std::string_view view(const QByteArray& text) {
+    return {text.constData(), static_cast<size_t>(text.size())};
+}
 
 } // namespace
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.front()))
@@ -49,18 +55,36 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<int> toInt(std::string_view text) { return read<int>(text); }
-std::optional<qint64> toInt64(std::string_view text) { return read<qint64>(text); }
-std::optional<double> toReal(std::string_view text) { return read<double>(text); }
+std::optional<int> toInt(std::string_view text) {
+    return read<int>(text);
+}
+std::optional<qint64> toInt64(std::string_view text) {
+    return read<qint64>(text);
+}
+std::optional<double> toReal(std::string_view text) {
+    return read<double>(text);
+}
 
-std::optional<int> toInt(const QByteArray& text) { return toInt(view(text)); }
-std::optional<qint64> toInt64(const QByteArray& text) { return toInt64(view(text)); }
-std::optional<double> toReal(const QByteArray& text) { return toReal(view(text)); }
+std::optional<int> toInt(const QByteArray& text) {
+    return toInt(view(text));
+}
+std::optional<qint64> toInt64(const QByteArray& text) {
+    return toInt64(view(text));
+}
+std::optional<double> toReal(const QByteArray& text) {
+    return toReal(view(text));
+}
 
 // Any character outside ASCII turns into bytes no reader accepts, so other
 // scripts' digits fail as they should.
-std::optional<int> toInt(const QString& text) { return toInt(text.toUtf8()); }
-std::optional<qint64> toInt64(const QString& text) { return toInt64(text.toUtf8()); }
-std::optional<double> toReal(const QString& text) { return toReal(text.toUtf8()); }
+std::optional<int> toInt(const QString& text) {
+    return toInt(text.toUtf8());
+}
+std::optional<qint64> toInt64(const QString& text) {
+    return toInt64(text.toUtf8());
+}
+std::optional<double> toReal(const QString& text) {
+    return toReal(text.toUtf8());
+}
 
 } // namespace StrictNumbers

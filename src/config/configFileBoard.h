@@ -61,10 +61,33 @@ enum : int {
 
 // Display text of each unit code, indexed by code (0 to 26).
 inline constexpr std::array<const char*, 27> measurementUnitString = {
-    "UNKNOWN", "no unit", "watchdog unit", "error code unit", "mOhm",     "mV",     "mA",
-    "Degrees Celsius", "degrees", "mm",       "%RH",      "kPa",       "%",      "no unit",
-    "no unit", "no unit", "uAh",     "rad",     "degrees",  "degrees",   "degrees", "m",
-    "Hz",      "mV*10",   "m^3/m^3", "mS/cm",   "no unit",
+    "UNKNOWN",
+    "no unit",
+    "watchdog unit",
+    "error code unit",
+    "mOhm",
+    "mV",
+    "mA",
+    "Degrees Celsius",
+    "degrees",
+    "mm",
+    "%RH",
+    "kPa",
+    "%",
+    "no unit",
+    "no unit",
+    "no unit",
+    "uAh",
+    "rad",
+    "degrees",
+    "degrees",
+    "degrees",
+    "m",
+    "Hz",
+    "mV*10",
+    "m^3/m^3",
+    "mS/cm",
+    "no unit",
 };
 
 // Unit text for any code; codes without an entry read "UNKNOWN" rather than

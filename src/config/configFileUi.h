@@ -30,7 +30,8 @@ QString boardRevisionKey(const QString& boardKind, const QString& pcbRevision);
 
 inline constexpr int BAUD_RATE = 115200;
 inline constexpr int MAX_CHANNEL_NUMBER_IN_UI = 4;
-inline constexpr int ACQUISITION_FREQ_POSSIBILITIES[] = {2, 3, 4, 5, 10, 20, 30, 60, 120, 240, 480, 720, 1440};
+inline constexpr int ACQUISITION_FREQ_POSSIBILITIES[] = {2,  3,   4,   5,   10,  20,  30,
+                                                         60, 120, 240, 480, 720, 1440};
 inline constexpr int ENUM_SENDING_PROTOCOL_INDEX = 0;
 inline constexpr int ENUM_UI_STRING_NAME = 1;
 inline const QString DATA_VISUALIZATION_NO_CHANNEL_SELECTED_STRING = QStringLiteral("No channel selected");
@@ -75,7 +76,8 @@ inline constexpr UiChoice MILLI_OHM{4, "mΩ"};
 inline constexpr UiChoice MM_GEO_25MM{9, "mm (25mm)"};
 inline constexpr UiChoice MM_GEO_50MM{9, "mm (50mm)"};
 inline constexpr UiChoice MM_GEO_100MM{9, "mm (100mm)"};
-inline constexpr UiChoice ALL[] = {NO_UNIT, PT100, CTN, MILLI_METER, MILLI_OHM, MM_GEO_25MM, MM_GEO_50MM, MM_GEO_100MM};
+inline constexpr UiChoice ALL[] = {NO_UNIT,   PT100,       CTN,         MILLI_METER,
+                                   MILLI_OHM, MM_GEO_25MM, MM_GEO_50MM, MM_GEO_100MM};
 } // namespace ConversionUnitUiEnum
 
 using UiChoiceList = QList<UiChoice>;

@@ -13,9 +13,13 @@ namespace {
 
 using StrictNumbers::trimmed;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 int intField(std::string_view key, std::string_view value) {
     const auto v = StrictNumbers::toInt(trimmed(value));
@@ -49,7 +53,8 @@ template <class Fn> void forEachLine(const QByteArray& reply, Fn&& fn) {
 std::pair<std::string_view, std::string_view> splitKeyValue(std::string_view line, char sep) {
     const size_t pos = line.find(sep);
     if (line.find(sep, pos + 1) != std::string_view::npos)
-        throw ProtocolError(std::string("Reply line holds '") + sep + "' more than once: " + quoted(trimmed(line)));
+        throw ProtocolError(std::string("Reply line holds '") + sep +
+                            "' more than once: " + quoted(trimmed(line)));
     return {trimmed(line.substr(0, pos)), trimmed(line.substr(pos + 1))};
 }
 
@@ -223,7 +228,8 @@ QList<DoMeasureType> parseMeasures(const QByteArray& reply) {
         while (true) {
             const size_t comma = line.find(',', start);
             if (count < 6)
-                fields[count] = line.substr(start, comma == std::string_view::npos ? line.npos : comma - start);
+                fields[count] =
+                    line.substr(start, comma == std::string_view::npos ? line.npos : comma - start);
             ++count;
             if (comma == std::string_view::npos)
                 break;
@@ -250,7 +256,9 @@ QList<DoMeasureType> parseMeasures(const QByteArray& reply) {
     return list;
 }
 
-bool isInitOk(const QByteArray& reply) { return reply.contains("Init OK"); }
+bool isInitOk(const QByteArray& reply) {
+    return reply.contains("Init OK");
+}
 
 QByteArray writeConfigCommand(const GenericParameters& params) {
     std::string line = "write config sensors: ";
@@ -261,7 +269,8 @@ QByteArray writeConfigCommand(const GenericParameters& params) {
         line += std::to_string(v);
     }
     if (params.conversionType == conversionTypeEnum::EQUATION) {
-        for (const NumberValue* c : {&params.equation.a, &params.equation.b, &params.equation.c, &params.equation.d}) {
+        for (const NumberValue* c :
+             {&params.equation.a, &params.equation.b, &params.equation.c, &params.equation.d}) {
             line += ' ';
             line += c->toText();
         }

@@ -124,8 +124,9 @@ public:
             const qint64 remainingMs = static_cast<qint64>(timeOut * 1000.0) - sinceActivity.elapsed();
             if (remainingMs < 0)
                 break;
-            const int waitMs = cancellable ? static_cast<int>(std::min<qint64>(remainingMs + 1, kCancelPollMs))
-                                           : static_cast<int>(remainingMs) + 1;
+            const int waitMs = cancellable
+                                   ? static_cast<int>(std::min<qint64>(remainingMs + 1, kCancelPollMs))
+                                   : static_cast<int>(remainingMs) + 1;
             if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(waitMs)) {
                 if (port_->error() == QSerialPort::TimeoutError || port_->error() == QSerialPort::NoError) {
                     port_->clearError();
@@ -215,7 +216,9 @@ private:
             QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left, kFinePauseStepNs) / 1000));
     }
 
-    std::string errorText() const { return port_ ? port_->errorString().toStdString() : std::string("no port"); }
+    std::string errorText() const {
+        return port_ ? port_->errorString().toStdString() : std::string("no port");
+    }
 
     [[noreturn]] void failRead(const std::string& why) {
         qCWarning(lcSerial) << "Erreur de lecture du port série";
@@ -260,9 +263,13 @@ void LinkHold::release() {
         std::exchange(serial_, nullptr)->releaseHold();
 }
 
-LinkHold::Scope::Scope(const SerialCom* serial) : previous(tlsHolder) { tlsHolder = serial; }
+LinkHold::Scope::Scope(const SerialCom* serial) : previous(tlsHolder) {
+    tlsHolder = serial;
+}
 
-LinkHold::Scope::~Scope() { tlsHolder = previous; }
+LinkHold::Scope::~Scope() {
+    tlsHolder = previous;
+}
 
 SerialCom::SerialCom(QObject* parent)
     : QObject(parent), linkThread_(new QThread),
@@ -326,7 +333,8 @@ QString SerialCom::busyText() const {
     const qint64 progress = heldProgress_.load();
     if (progress < 0)
         return BUSY_TEXT.arg(job);
-    return BUSY_PROGRESS_TEXT.arg(job, QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
+    return BUSY_PROGRESS_TEXT.arg(job,
+                                  QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
 }
 
 void SerialCom::refuseIfBusy() const {
@@ -358,7 +366,9 @@ void SerialCom::runOnLink(const std::function<void()>& job) const {
         std::rethrow_exception(failure);
 }
 
-QList<PortEntry> SerialCom::findKeldraBoardPorts() const { return matchPorts(systemSerialPorts(), KDR_BOARD_VID_PID()); }
+QList<PortEntry> SerialCom::findKeldraBoardPorts() const {
+    return matchPorts(systemSerialPorts(), KDR_BOARD_VID_PID());
+}
 
 QList<PortEntry> SerialCom::findKeldraBootoloaderPorts() const {
     return matchPorts(systemSerialPorts(), KDR_BOOTLOADER_VID_PID());

@@ -12,7 +12,11 @@ public:
     bool feed(const char* data, size_t size);
     // True when no character is left half-received.
     bool complete() const { return need_ == 0; }
-    void reset() { need_ = 0; lo_ = 0x80; hi_ = 0xBF; }
+    void reset() {
+        need_ = 0;
+        lo_ = 0x80;
+        hi_ = 0xBF;
+    }
 
 private:
     int need_ = 0;

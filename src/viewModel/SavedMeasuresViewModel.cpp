@@ -1,7 +1,7 @@
 #include "viewModel/SavedMeasuresViewModel.h"
 
-#include "model/Model.h"
 #include "model/BoardReplyParser.h"
+#include "model/Model.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialErrors.h"
 #include "viewModel/FailureGuard.h"
@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(lcSavedMeasuresPage, "ostrell.savedmeasures.page", QtInfoMsg)
 const QString SavedMeasuresViewModel::DATA_SAVED_TEXT = QStringLiteral("Data saved correctly");
 const QString SavedMeasuresViewModel::NO_DATA_TEXT = QStringLiteral("There is no data to save");
 const QString SavedMeasuresViewModel::FLASH_ERASED_TEXT = QStringLiteral("Erased flash correctly");
-const QString SavedMeasuresViewModel::ERASE_FAILED_TEXT = QStringLiteral("Error during erase flash, error code: ");
+const QString SavedMeasuresViewModel::ERASE_FAILED_TEXT =
+    QStringLiteral("Error during erase flash, error code: ");
 const QString SavedMeasuresViewModel::READ_CANCELLED_TEXT =
     QStringLiteral("Read data cancelled: nothing was saved, the flash is untouched");
 namespace {

@@ -5,11 +5,12 @@
 
 #include <utility>
 
-WorkerTask::WorkerTask(TaskFunction function, QVariantList parameters, int retryCount, ResultSignal resultSignal,
-                       RetryCountSignal retryCountSignal, std::function<void()> onEnded, Attempts attempts)
+WorkerTask::WorkerTask(TaskFunction function, QVariantList parameters, int retryCount,
+                       ResultSignal resultSignal, RetryCountSignal retryCountSignal,
+                       std::function<void()> onEnded, Attempts attempts)
     : function_(std::move(function)), parameters_(std::move(parameters)), retryCount_(retryCount),
-      attempts_(attempts), resultSignal_(std::move(resultSignal)), retryCountSignal_(std::move(retryCountSignal)),
-      onEnded_(std::move(onEnded)) {}
+      attempts_(attempts), resultSignal_(std::move(resultSignal)),
+      retryCountSignal_(std::move(retryCountSignal)), onEnded_(std::move(onEnded)) {}
 
 TaskResult WorkerTask::callUntilDone() {
     const int maxCalls = attempts_ == Attempts::RetryCountPlusOne ? retryCount_ + 1 : retryCount_;

@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(lines.size(), 3);
         const QJsonObject m = QJsonDocument::fromJson(lines[2]).array().at(0).toObject();
         QVERIFY(m.value("convetedData").isNull()); // overflow: NaN as null
-        QCOMPARE(board->receivedCommands(), (QStringList{"do one measure: 1", "do one measure: 1", "do one measure: 1"}));
+        QCOMPARE(board->receivedCommands(),
+                 (QStringList{"do one measure: 1", "do one measure: 1", "do one measure: 1"}));
     }
 
     void exitStatus_data() {
@@ -95,17 +96,18 @@ private slots:
         QTest::newRow("raw empty command") << "" << QStringList{"raw", ""} << 1 << "result: 16";
         QTest::newRow("raw fast") << "" << QStringList{"raw", "--fast", "--timeout", "1", "read flash"} << 0
                                   << "errorCode: 0\nresult: 16";
-        QTest::newRow("raw silent board") << "fault silence" << QStringList{"raw", "--timeout", "0.2", "read debug"}
-                                          << 1 << "result: -1";
-        QTest::newRow("board code") << "fault code 19" << QStringList{"measure", "--position", "0"} << 1 << "[]";
+        QTest::newRow("raw silent board")
+            << "fault silence" << QStringList{"raw", "--timeout", "0.2", "read debug"} << 1 << "result: -1";
+        QTest::newRow("board code") << "fault code 19" << QStringList{"measure", "--position", "0"} << 1
+                                    << "[]";
         QTest::newRow("malformed reply") << "fault trailing" << QStringList{"config"} << 3 << "";
         QTest::newRow("erase flash") << "" << QStringList{"erase-flash"} << 0 << "Flash erased";
         QTest::newRow("board refuses an infinite window")
             << "" << QStringList{"raw", "write config sensors: 253 1 2 22 0 0 0 1 inf 2700"} << 1
             << "Invalid configuration field\nresult: 18";
         QTest::newRow("result code with two signs")
-            << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n" << QStringList{"raw", "read debug"} << 3
-            << "";
+            << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n"
+            << QStringList{"raw", "read debug"} << 3 << "";
         QTest::newRow("wakeup period beyond int")
             << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: 00\\n"
                "External flash size: 8 MB\\nExternal flash occupied space: 0 %\\n"
@@ -240,12 +242,17 @@ private slots:
         QTest::addColumn<QByteArray>("dump");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("file"); // empty: no file written
-        QTest::newRow("typed") << "PELORN" << QByteArray("Size, Time, Payload\n4, 1714564800, 010700FB\nerrorCode: 0\n")
-                               << 0 << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,X1,1,DEGREES_CELSIUS,25.1\r\n");
+        QTest::newRow("typed") << "PELORN"
+                               << QByteArray("Size, Time, Payload\n4, 1714564800, 010700FB\nerrorCode: 0\n")
+                               << 0
+                               << QByteArray(
+                                      "2024-05-01 12:00:00+0000,NA,NA,NA,X1,1,DEGREES_CELSIUS,25.1\r\n");
         QTest::newRow("sumbra")
             << "sumbra" << QByteArray("20, 0, 00003039 FFFFFF9C 00035B60 0000002A 000DBBA0\n") << 0
-            << QByteArray("1970-01-01 00:00:00+0000,NA,NA,NA,X1,0,TiltX(\xB0),1.2345,0,TiltY(\xB0),429496.7196,"
-                          "0,TiltZ(\xB0),90.0,0,Temperature(\xB0" "C),22.0,0,Frame number,42.0\r\n");
+            << QByteArray(
+                   "1970-01-01 00:00:00+0000,NA,NA,NA,X1,0,TiltX(\xB0),1.2345,0,TiltY(\xB0),429496.7196,"
+                   "0,TiltZ(\xB0),90.0,0,Temperature(\xB0"
+                   "C),22.0,0,Frame number,42.0\r\n");
         QTest::newRow("nothing to save") << "CARVET" << QByteArray("errorCode: 0\n") << 0 << QByteArray();
         QTest::newRow("malformed frame") << "PELORN" << QByteArray("4, 17x, 010700FB\n") << 3 << QByteArray();
     }
@@ -283,13 +290,16 @@ private slots:
         in.write(dump);
         in.close();
 
-        const Run r = cli({"decode", "--kind", "PELORN", "--dev-eui", "X1", in.fileName(), dir.filePath("out.txt")});
+        const Run r =
+            cli({"decode", "--kind", "PELORN", "--dev-eui", "X1", in.fileName(), dir.filePath("out.txt")});
 
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.err,
-                 QByteArray("ostrell-cli: Flash dump: 5000 of 5001 frames hold items of an unknown unit code (5000 "
-                            "items, codes 17), written as UNKNOWN with the value nan; 1 of 5001 frames are cut short, "
-                            "written without values\n"));
+        QCOMPARE(
+            r.err,
+            QByteArray(
+                "ostrell-cli: Flash dump: 5000 of 5001 frames hold items of an unknown unit code (5000 "
+                "items, codes 17), written as UNKNOWN with the value nan; 1 of 5001 frames are cut short, "
+                "written without values\n"));
         QFile out(dir.filePath("out.txt"));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll().count('\n'), 5001);
@@ -302,17 +312,21 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2;
         QTest::newRow("missing port") << QStringList{"identity"} << 2;
         QTest::newRow("missing position") << QStringList{"measure", "--port", "x"} << 2;
-        QTest::newRow("bad count") << QStringList{"measure", "--port", "x", "--position", "0", "--count", "0"} << 2;
+        QTest::newRow("bad count") << QStringList{"measure", "--port", "x", "--position", "0", "--count", "0"}
+                                   << 2;
         QTest::newRow("unknown option") << QStringList{"identity", "--prot", "x"} << 2;
-        QTest::newRow("infinite timeout") << QStringList{"raw", "--port", "x", "--timeout", "inf", "read debug"} << 2;
-        QTest::newRow("timeout beyond a day") << QStringList{"raw", "--port", "x", "--timeout", "1e9", "read debug"}
-                                              << 2;
+        QTest::newRow("infinite timeout")
+            << QStringList{"raw", "--port", "x", "--timeout", "inf", "read debug"} << 2;
+        QTest::newRow("timeout beyond a day")
+            << QStringList{"raw", "--port", "x", "--timeout", "1e9", "read debug"} << 2;
         QTest::newRow("absent port") << QStringList{"identity", "--port", "/dev/ostrell-absent"} << 3;
-        QTest::newRow("unknown kind") << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
-        QTest::newRow("decode one file") << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "a"} << 2;
-        QTest::newRow("unreadable dump") << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1",
-                                                        "/nonexistent/dump", "/tmp/x"}
-                                         << 3;
+        QTest::newRow("unknown kind")
+            << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
+        QTest::newRow("decode one file")
+            << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "a"} << 2;
+        QTest::newRow("unreadable dump")
+            << QStringList{"decode", "--kind", "PELORN", "--dev-eui", "1", "/nonexistent/dump", "/tmp/x"}
+            << 3;
     }
     void usageAndPortErrors() {
         QFETCH(QStringList, args);

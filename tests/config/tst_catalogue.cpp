@@ -89,8 +89,9 @@ private slots:
         QCOMPARE(statusText(StatusTextEnum::SUCCESS),
                  QStringLiteral("<span style=\"color: green; font-size: 32px;\"><b>Success</b></span>"));
         QCOMPARE(statusText(StatusTextEnum::FAILED_GATEWAY_NOT_FOUND),
-                 QStringLiteral("<span style=\"color: red; font-size: 32px;\"><b>Failed</b></span> <br>Gateway not "
-                                "found. Please contact support"));
+                 QStringLiteral(
+                     "<span style=\"color: red; font-size: 32px;\"><b>Failed</b></span> <br>Gateway not "
+                     "found. Please contact support"));
     }
 
     void numberValues_data() {

@@ -25,7 +25,9 @@ namespace {
 const std::optional<qint64> noInteger;
 const std::optional<double> noReal;
 
-std::string_view view(const QByteArray& text) { return {text.constData(), static_cast<size_t>(text.size())}; }
+std::string_view view(const QByteArray& text) {
+    return {text.constData(), static_cast<size_t>(text.size())};
+}
 } // namespace
 
 class TestStrictNumbers : public QObject {
@@ -74,9 +76,10 @@ private slots:
         QFETCH(std::optional<qint64>, value);
         QCOMPARE(toInt64(view(text)), value);
         QCOMPARE(toInt64(text), value);
-        const bool fitsInt = value && *value >= std::numeric_limits<int>::min() &&
-                             *value <= std::numeric_limits<int>::max();
-        const std::optional<int> asInt = fitsInt ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+        const bool fitsInt =
+            value && *value >= std::numeric_limits<int>::min() && *value <= std::numeric_limits<int>::max();
+        const std::optional<int> asInt =
+            fitsInt ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
         QCOMPARE(toInt(view(text)), asInt);
         QCOMPARE(toInt(QString::fromUtf8(text.constData(), text.size())), asInt);
     }
@@ -96,8 +99,8 @@ private slots:
         QTest::newRow("exponent with plus") << QByteArray("1E+16") << std::optional<double>(1e16);
         QTest::newRow("exponent after point") << QByteArray("2.5e3") << std::optional<double>(2500.0);
         QTest::newRow("negative with exponent") << QByteArray("-1.5e-3") << std::optional<double>(-0.0015);
-        QTest::newRow("smallest subnormal") << QByteArray("4.9e-324")
-                                            << std::optional<double>(std::numeric_limits<double>::denorm_min());
+        QTest::newRow("smallest subnormal")
+            << QByteArray("4.9e-324") << std::optional<double>(std::numeric_limits<double>::denorm_min());
         QTest::newRow("largest") << QByteArray("1.7976931348623157e308")
                                  << std::optional<double>(std::numeric_limits<double>::max());
         QTest::newRow("overflow") << QByteArray("1e309") << noReal;

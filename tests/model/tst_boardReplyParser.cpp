@@ -44,7 +44,8 @@ void parse(int command, const QByteArray& reply) {
 // Numbers that a lenient reader would take: each makes the read fail.
 static void numberFaultRows() {
     QTest::newRow("wakeup hours overflow the minutes")
-        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "9223372036854775000h 0m 0s") << "Wakeup period out of range";
+        << int(READ_DEBUG) << debugWith("v1.2-5-ab", "9223372036854775000h 0m 0s")
+        << "Wakeup period out of range";
     QTest::newRow("wakeup hours beyond 64 bits")
         << int(READ_DEBUG) << debugWith("v1.2-5-ab", "999999999999999999999h 30m 0s")
         << "Wakeup period out of range";
@@ -55,14 +56,14 @@ static void numberFaultRows() {
     QTest::newRow("wakeup seconds beyond 64 bits")
         << int(READ_DEBUG) << debugWith("v1.2-5-ab", "1h 30m 99999999999999999999s")
         << "Wakeup period out of range";
-    QTest::newRow("config plus minus") << int(READ_CONFIG) << QByteArray("configNumber = 0\nchannel = +-5\n")
-                                       << "channel";
-    QTest::newRow("config beyond int") << int(READ_CONFIG) << QByteArray("configNumber = 2147483648\n")
-                                       << "configNumber";
-    QTest::newRow("config hexadecimal") << int(READ_CONFIG) << QByteArray("configNumber = 0\nrawUnit = 0x16\n")
-                                        << "rawUnit";
-    QTest::newRow("config real as integer") << int(READ_CONFIG) << QByteArray("configNumber = 0\ntype = 2.0\n")
-                                            << "type";
+    QTest::newRow("config plus minus")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nchannel = +-5\n") << "channel";
+    QTest::newRow("config beyond int")
+        << int(READ_CONFIG) << QByteArray("configNumber = 2147483648\n") << "configNumber";
+    QTest::newRow("config hexadecimal")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nrawUnit = 0x16\n") << "rawUnit";
+    QTest::newRow("config real as integer")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\ntype = 2.0\n") << "type";
     QTest::newRow("parameter inf") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = inf\n")
                                    << "parameter1";
     QTest::newRow("parameter nan") << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter2 = nan\n")
@@ -73,25 +74,25 @@ static void numberFaultRows() {
         << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1650,5\n") << "parameter1";
     QTest::newRow("parameter digit separator")
         << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1_650\n") << "parameter1";
-    QTest::newRow("parameter overflow") << int(READ_CONFIG)
-                                        << QByteArray("configNumber = 0\nparameter1 = 1e999\n") << "parameter1";
+    QTest::newRow("parameter overflow")
+        << int(READ_CONFIG) << QByteArray("configNumber = 0\nparameter1 = 1e999\n") << "parameter1";
     QTest::newRow("equation coefficient with two signs")
         << int(READ_CONFIG) << QByteArray("configNumber = 0\nequation = 0*x^3 + 0*x^2 + --1*x + 0\n")
         << "equation";
     QTest::newRow("measure plus minus") << int(MEASURES) << QByteArray("1,0,+-4,6,4.5,6\n") << "rawData";
-    QTest::newRow("measure channel plus minus") << int(MEASURES) << QByteArray("+-1,0,4.5,6,4.5,6\n")
-                                                << "channel";
+    QTest::newRow("measure channel plus minus")
+        << int(MEASURES) << QByteArray("+-1,0,4.5,6,4.5,6\n") << "channel";
     QTest::newRow("measure inf") << int(MEASURES) << QByteArray("1,0,inf,6,4.5,6\n") << "rawData";
     QTest::newRow("measure nan") << int(MEASURES) << QByteArray("1,0,nan,6,nan,6\n") << "rawData";
     QTest::newRow("measure converted minus infinity")
         << int(MEASURES) << QByteArray("1,0,4.5,6,-infinity,6\n") << "convertedData";
-    QTest::newRow("measure converted nan") << int(MEASURES) << QByteArray("1,0,4.5,6,nan,6\n")
-                                           << "convertedData";
-    QTest::newRow("measure overflow in capitals") << int(MEASURES) << QByteArray("1,0,OVF,6,ovf,6\n")
-                                                  << "rawData";
+    QTest::newRow("measure converted nan")
+        << int(MEASURES) << QByteArray("1,0,4.5,6,nan,6\n") << "convertedData";
+    QTest::newRow("measure overflow in capitals")
+        << int(MEASURES) << QByteArray("1,0,OVF,6,ovf,6\n") << "rawData";
     QTest::newRow("measure blank inside") << int(MEASURES) << QByteArray("1,0,4 .5,6,4.5,6\n") << "rawData";
-    QTest::newRow("measure unit beyond int") << int(MEASURES) << QByteArray("1,0,4.5,4294967302,4.5,6\n")
-                                             << "rawUnit";
+    QTest::newRow("measure unit beyond int")
+        << int(MEASURES) << QByteArray("1,0,4.5,4294967302,4.5,6\n") << "rawUnit";
 }
 
 class TestBoardReplyParser : public QObject {
@@ -155,10 +156,14 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("revision");
         QTest::addColumn<QString>("hash");
-        QTest::newRow("described") << QByteArray("v1.2-5-ab12cd") << "1.2" << "ab12cd";
-        QTest::newRow("dotted hash") << QByteArray("2.0.1f3e") << "2.0" << "1f3e";
-        QTest::newRow("plain version") << QByteArray("2.0") << "2.0" << "";
-        QTest::newRow("upper case kept whole") << QByteArray("V1.2-5-AB") << "V1.2-5-AB" << "";
+        QTest::newRow("described") << QByteArray("v1.2-5-ab12cd") << "1.2"
+                                   << "ab12cd";
+        QTest::newRow("dotted hash") << QByteArray("2.0.1f3e") << "2.0"
+                                     << "1f3e";
+        QTest::newRow("plain version") << QByteArray("2.0") << "2.0"
+                                       << "";
+        QTest::newRow("upper case kept whole") << QByteArray("V1.2-5-AB") << "V1.2-5-AB"
+                                               << "";
     }
     void softwareRevision() {
         QFETCH(QByteArray, value);
@@ -174,12 +179,15 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("why");
         QTest::newRow("wakeup with two numbers") << 0 << debugWith("v1.2-5-ab", "1h 30m") << "Wakeup period";
-        QTest::newRow("wakeup with four numbers") << 0 << debugWith("v1.2-5-ab", "1h 30m 0s 4") << "Wakeup period";
+        QTest::newRow("wakeup with four numbers")
+            << 0 << debugWith("v1.2-5-ab", "1h 30m 0s 4") << "Wakeup period";
         QTest::newRow("missing identity key") << 0 << QByteArray("PCB revision = 3.7\n") << "DevEUI";
         QTest::newRow("separator twice") << 0 << QByteArray("PCB revision = 3.7 = 4\n") << "more than once";
         QTest::newRow("config integer") << 1 << QByteArray("configNumber = 0\nchannel = one\n") << "channel";
-        QTest::newRow("config parameter") << 1 << QByteArray("configNumber = 0\nparameter1 = x\n") << "parameter1";
-        QTest::newRow("sending key missing") << 2 << QByteArray("Sending mode: LoRaWAN\nDevEUI: 00\n") << "AppEUI";
+        QTest::newRow("config parameter")
+            << 1 << QByteArray("configNumber = 0\nparameter1 = x\n") << "parameter1";
+        QTest::newRow("sending key missing")
+            << 2 << QByteArray("Sending mode: LoRaWAN\nDevEUI: 00\n") << "AppEUI";
         QTest::newRow("measure field") << 3 << QByteArray("1,0,abc,6,4.5,6\n") << "rawData";
         QTest::newRow("measure converted") << 3 << QByteArray("1,0,4.5,6,--,6\n") << "convertedData";
         numberFaultRows();
@@ -234,7 +242,8 @@ private slots:
         QCOMPARE(list[0].configNumber, 0);
         QCOMPARE(list[0].rawUnit, 22);
         QCOMPARE(list[0].conversionUnit, std::optional<int>(22)); // follows the raw unit
-        QCOMPARE(list[0].extraParameters, (QList<NumberValue>{NumberValue::real(1650), NumberValue::real(2700)}));
+        QCOMPARE(list[0].extraParameters,
+                 (QList<NumberValue>{NumberValue::real(1650), NumberValue::real(2700)}));
         QCOMPARE(list[1].conversionUnit, std::optional<int>(9));
         QCOMPARE(list[1].equation.b, NumberValue::real(0.5));
         QCOMPARE(list[1].equation.c, NumberValue::real(1.25));
@@ -261,8 +270,9 @@ private slots:
                                                "Activation Mode: OTAA\n");
         QCOMPARE(p.sendingMode, std::optional<int>(0));
         QCOMPARE(p.appKey, QStringLiteral("33"));
-        p = parseSendingInfo("Sending mode: LoRaWAN\nDevEUI: 0011\nAppEUI: 22\nAppKEY: 33\nActivation Mode: ABP\n"
-                             "Sending mode: 4G LTE\nServer IP: 192.0.2.1\nServer Port: 80\n");
+        p = parseSendingInfo(
+            "Sending mode: LoRaWAN\nDevEUI: 0011\nAppEUI: 22\nAppKEY: 33\nActivation Mode: ABP\n"
+            "Sending mode: 4G LTE\nServer IP: 192.0.2.1\nServer Port: 80\n");
         QCOMPARE(p.sendingMode, std::optional<int>(1));
         QCOMPARE(p.devEui, QStringLiteral("0011"));
         QCOMPARE(p.activationMode, QStringLiteral("ABP"));
@@ -312,18 +322,21 @@ private slots:
         equation.conversionUnit = 9;
         equation.equation = {NumberValue::real(0), NumberValue::real(0), NumberValue::real(1.25),
                              NumberValue::real(-3)};
-        QTest::newRow("equation") << equation << QByteArray("write config sensors: 253 2 2 6 0 5 5 9 0.0 0.0 1.25 -3.0");
+        QTest::newRow("equation") << equation
+                                  << QByteArray("write config sensors: 253 2 2 6 0 5 5 9 0.0 0.0 1.25 -3.0");
 
         GenericParameters wire;
         wire.channel = 1;
         wire.rawUnit = 22;
         wire.conversionUnit = 1;
         wire.extraParameters = {NumberValue::real(1650), NumberValue::real(2700)};
-        QTest::newRow("frequency window") << wire << QByteArray("write config sensors: 253 1 2 22 0 0 0 1 1650.0 2700.0");
+        QTest::newRow("frequency window")
+            << wire << QByteArray("write config sensors: 253 1 2 22 0 0 0 1 1650.0 2700.0");
 
         GenericParameters typed = wire;
         typed.extraParameters = {NumberValue::text("1650"), NumberValue::text("2700")};
-        QTest::newRow("typed window as typed") << typed << QByteArray("write config sensors: 253 1 2 22 0 0 0 1 1650 2700");
+        QTest::newRow("typed window as typed")
+            << typed << QByteArray("write config sensors: 253 1 2 22 0 0 0 1 1650 2700");
 
         GenericParameters range = equation;
         range.equation = {NumberValue::whole(0), NumberValue::whole(25), NumberValue::real(1e-05),

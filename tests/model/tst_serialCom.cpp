@@ -124,11 +124,18 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("text after the code line") << "fault trailing" << "ProtocolError" << "Result code";
-        QTest::newRow("invalid UTF-8") << "fault utf8" << "UnicodeDecodeError" << "UTF-8";
-        QTest::newRow("ends inside a character")
-            << "reply read\\x20config\\x20sensors channel = 1 \\xC3" << "UnicodeDecodeError" << "UTF-8";
-        QTest::newRow("hang-up mid-reply") << "fault hangup" << "SerialPortError" << "";
+        QTest::newRow("text after the code line") << "fault trailing"
+                                                  << "ProtocolError"
+                                                  << "Result code";
+        QTest::newRow("invalid UTF-8") << "fault utf8"
+                                       << "UnicodeDecodeError"
+                                       << "UTF-8";
+        QTest::newRow("ends inside a character") << "reply read\\x20config\\x20sensors channel = 1 \\xC3"
+                                                 << "UnicodeDecodeError"
+                                                 << "UTF-8";
+        QTest::newRow("hang-up mid-reply") << "fault hangup"
+                                           << "SerialPortError"
+                                           << "";
     }
     void malformedReplies() {
         QFETCH(QString, fault);
@@ -165,7 +172,8 @@ private slots:
         serial->openPort(link, BAUD_RATE);
         linked.control("fault hangup times=1");
         QVERIFY_EXCEPTION_THROWN(serial->readDefaultParameters(), SerialPortError);
-        QVERIFY(QTest::qWaitFor([&] { return linked.receivedRaw().size() == 1 && QFileInfo(link).exists(); }));
+        QVERIFY(
+            QTest::qWaitFor([&] { return linked.receivedRaw().size() == 1 && QFileInfo(link).exists(); }));
         QTest::qWait(100); // the simulator announces the new terminal after re-linking
         serial->openPort(link, BAUD_RATE);
         QCOMPARE(serial->readDefaultParameters().PCB_revision, QStringLiteral("3.7"));
@@ -184,7 +192,8 @@ private slots:
         p.rawUnit = 6;
         p.conversionUnit = 9;
         p.conversionType = 5;
-        p.equation = {NumberValue::real(0), NumberValue::real(0), NumberValue::real(1.25), NumberValue::real(-3)};
+        p.equation = {NumberValue::real(0), NumberValue::real(0), NumberValue::real(1.25),
+                      NumberValue::real(-3)};
         QCOMPARE(serial->writeBoardConfig(p), 0);
         const QList<GenericParameters> config = serial->readBoardConfig();
         QCOMPARE(config.size(), 1);
@@ -201,14 +210,16 @@ private slots:
         QVERIFY(serial->checkWirelessConnectionSend({}).isError);
         QCOMPARE(board->receivedCommands().mid(1, 2),
                  (QStringList{"modify sending period: 1 30 0", "read debug"}));
-        QVERIFY(board->receivedCommands().contains("write config sensors: 253 3 2 6 0 0 5 9 0.0 0.0 1.25 -3.0"));
+        QVERIFY(
+            board->receivedCommands().contains("write config sensors: 253 3 2 6 0 0 5 9 0.0 0.0 1.25 -3.0"));
     }
 
     void flashDump() {
         board->control("dump-frames 5");
         QList<qint64> progress;
-        connect(serial.get(), &SerialCom::signal_dumpProgress, this, [&](qint64 bytes) { progress.append(bytes); },
-                Qt::DirectConnection);
+        connect(
+            serial.get(), &SerialCom::signal_dumpProgress, this,
+            [&](qint64 bytes) { progress.append(bytes); }, Qt::DirectConnection);
         const TaskResult r = serial->readFlash({});
         QVERIFY(!r.isError);
         const QByteArray dump = r.data.toByteArray();
@@ -319,7 +330,8 @@ private slots:
         SimulatedBoard carvet({"--kind", "CARVET"});
         SimulatedBoard pelorn;
         qputenv("OSTRELL_VIRTUAL_PORTS",
-                (pelorn.virtualPortEntry("239A:800C") + ";junk;" + carvet.virtualPortEntry("239a:800e")).toUtf8());
+                (pelorn.virtualPortEntry("239A:800C") + ";junk;" + carvet.virtualPortEntry("239a:800e"))
+                    .toUtf8());
         SerialCom serial;
         const QList<PortEntry> found = serial.findKeldraBoardPorts();
         qunsetenv("OSTRELL_VIRTUAL_PORTS");

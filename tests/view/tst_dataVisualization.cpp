@@ -3,8 +3,8 @@
 // reply lines, gaps and overflow, Clear Graphic, runs stopped mid-exchange,
 // new channel lists during a run, failures of the link and window close.
 
-#include "addOns/ui/GraphWidget.h"
 #include "ShellFixture.h"
+#include "addOns/ui/GraphWidget.h"
 #include "common/SimulatedBoard.h"
 #include "config/NumberText.h"
 #include "view/DataVisualizationView.h"

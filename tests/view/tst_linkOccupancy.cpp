@@ -95,7 +95,8 @@ private slots:
 
         QVERIFY(dumpStillRunning);
         QCOMPARE(busyMessages().size(), 1);
-        QVERIFY2(busyMessages().first().contains("Board busy: reading the flash ("), qPrintable(busyMessages().first()));
+        QVERIFY2(busyMessages().first().contains("Board busy: reading the flash ("),
+                 qPrintable(busyMessages().first()));
         QVERIFY(bench.shell->workingAreaShown());
         QVERIFY(!bench.shell->view.dataVisualizationView().viewModel().graphRunning());
         bench.vm().cancelRead();
@@ -170,8 +171,9 @@ private slots:
         shell.widget<QPushButton>("pushButton_sendConfig")->click();
 
         QVERIFY(pelorn.receivedCommands().isEmpty());
-        QCOMPARE(carvet.receivedCommands(), (QStringList{"modify sending period: 0 20 0", "erase config sensors",
-                                                        "write config sensors: 253 1 2 22 0 0 0 1 1650.0 2700.0"}));
+        QCOMPARE(carvet.receivedCommands(),
+                 (QStringList{"modify sending period: 0 20 0", "erase config sensors",
+                              "write config sensors: 253 1 2 22 0 0 0 1 1650.0 2700.0"}));
     }
 
     // A Connect stops the live graph of the previous board first.

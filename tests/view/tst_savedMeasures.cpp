@@ -18,9 +18,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -281,8 +281,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !page.vm().taskRunning(); }, 20000));
 
         QVERIFY(!cancelTexts.isEmpty());
-        QCOMPARE(cancelTexts.last(), SavedMeasuresView::CANCEL_PROGRESS_TEXT.arg(QLocale::c().formattedDataSize(
-                                         lastBytes, 1, QLocale::DataSizeSIFormat)));
+        QCOMPARE(cancelTexts.last(),
+                 SavedMeasuresView::CANCEL_PROGRESS_TEXT.arg(
+                     QLocale::c().formattedDataSize(lastBytes, 1, QLocale::DataSizeSIFormat)));
         QVERIFY(lastBytes > 20000 * 20);
         QCOMPARE(page.messages, QStringList{SAVED});
         QVERIFY(page.shell->workingAreaShown());

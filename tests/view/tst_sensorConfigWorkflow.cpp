@@ -324,7 +324,8 @@ private slots:
         QTest::newRow("one") << QList<int>{2} << "The board now holds only channel 2" + tail;
         QTest::newRow("two records of one channel, then the next")
             << QList<int>{1, 1, 2} << "The board now holds only channels 1 to 2" + tail;
-        QTest::newRow("with a gap") << QList<int>{0, 2, 3} << "The board now holds only channels 0, 2 and 3" + tail;
+        QTest::newRow("with a gap") << QList<int>{0, 2, 3}
+                                    << "The board now holds only channels 0, 2 and 3" + tail;
     }
     void partialWriteText() {
         QFETCH(QList<int>, writtenChannels);

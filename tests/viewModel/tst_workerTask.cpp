@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<bool>("lastIsError");
         QTest::addColumn<bool>("oneMore"); // the firmware upload's variant
         QTest::newRow("once, success") << 1 << QList<bool>{false} << 1 << QList<int>{} << false << false;
-        QTest::newRow("once, failure") << 1 << QList<bool>{true, false} << 1 << QList<int>{1} << true << false;
+        QTest::newRow("once, failure")
+            << 1 << QList<bool>{true, false} << 1 << QList<int>{1} << true << false;
         QTest::newRow("third call succeeds")
             << 3 << QList<bool>{true, true, false} << 3 << QList<int>{1, 2} << false << false;
         QTest::newRow("every call fails")
@@ -83,9 +84,9 @@ private slots:
             }
         });
         bool resulted = false, ended = false;
-        WorkerTask task(
-            [](const QVariantList&) -> TaskResult { throw std::runtime_error("port gone"); }, {}, 1,
-            [&](bool, const QVariant&) { resulted = true; }, [](int) {}, [&] { ended = true; });
+        WorkerTask task([](const QVariantList&) -> TaskResult { throw std::runtime_error("port gone"); }, {},
+                        1, [&](bool, const QVariant&) { resulted = true; }, [](int) {},
+                        [&] { ended = true; });
 
         task.run();
         installFailureHandler({});

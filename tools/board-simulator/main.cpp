@@ -19,7 +19,9 @@ void usage() {
                "Prints \"PTY <path>\" once the terminal is ready; reads control lines on stdin.\n",
                stderr);
 }
-void onSignal(int) { simulatorStopRequested = 1; }
+void onSignal(int) {
+    simulatorStopRequested = 1;
+}
 
 template <class T> T number(const std::optional<T>& value) {
     if (!value) {
