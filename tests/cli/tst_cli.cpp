@@ -150,7 +150,7 @@ private slots:
     // Ctrl-C during a dump: the board is told the dump is over, nothing is
     // written, and the exit status says it was interrupted.
     void dumpInterrupted() {
-        SimulatedBoard pelorn({"--dump-frames", "50000", "--rate", "100000"});
+        SimulatedBoard pelorn({"--dump-frames", "300000", "--rate", "100000"});
         QTemporaryDir out;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -36,9 +36,10 @@ QStringList busyMessages() {
     return consoleLines().filter(QStringLiteral("Board busy: "));
 }
 
-// A connected Pelorn whose flash dump takes several seconds on the wire.
+// A connected Pelorn whose flash dump would take about a minute on the wire;
+// every test cancels it long before.
 struct DumpingBoard {
-    SimulatedBoard board{{"--dump-frames", "20000", "--rate", WIRE_SPEED}};
+    SimulatedBoard board{{"--dump-frames", "300000", "--rate", WIRE_SPEED}};
     std::unique_ptr<Shell> shell;
     QTemporaryDir folder;
 
