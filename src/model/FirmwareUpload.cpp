@@ -1,6 +1,5 @@
 #include "model/FirmwareUpload.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +19,9 @@ QString quotedForCmd(const QString& argument) {
             throw std::invalid_argument("cannot be passed to cmd.exe safely: " + argument.toStdString());
     }
     return QLatin1Char('"') + argument + QLatin1Char('"');
+}
+QString windowsPath(QString path) {
+    return path.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 } // namespace
 
@@ -41,9 +43,8 @@ Command command(Platform platform, const QString& script, const QString& port, c
         return {script, {port, image}, {}};
     // /s: cmd.exe takes what is between the first and the last quote as is.
     // /d: no AutoRun commands; /v:off: "!" is plain text.
-    const QString line = quotedForCmd(QDir::toNativeSeparators(script)) + QLatin1Char(' ') +
-                         quotedForCmd(port) + QLatin1Char(' ') +
-                         quotedForCmd(QDir::toNativeSeparators(image));
+    const QString line = quotedForCmd(windowsPath(script)) + QLatin1Char(' ') + quotedForCmd(port) +
+                         QLatin1Char(' ') + quotedForCmd(windowsPath(image));
     const QString comSpec = qEnvironmentVariable("ComSpec");
     return {comSpec.isEmpty() ? QStringLiteral("cmd.exe") : comSpec,
             {},

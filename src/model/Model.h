@@ -22,6 +22,9 @@ public:
     // after a Connect that failed (the previous port is closed by then).
     QString CONNECTED_BOARD_NAME;
     QString CONNECTED_PORT;
+    // Counts Connect attempts: what a page chose for one connection is stale
+    // in the next (a firmware image chosen for another board).
+    quint64 CONNECTION_NUMBER = 0;
     DefaultParameters lastDefaultParameters;
     SendingParameters lastSendingParameters;
 };

@@ -39,6 +39,7 @@ void ViewModel::avaialbleDevicesList_UpdateInfo(const QStringList& selection) {
 }
 
 void ViewModel::connect() {
+    ++model.CONNECTION_NUMBER;
     try {
         model.serial.openPort(model.COM_PORT_SELECTED, BAUD_RATE);
     } catch (const SerialPortError& e) {

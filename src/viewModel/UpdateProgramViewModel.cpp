@@ -1,0 +1,233 @@
+#include "viewModel/UpdateProgramViewModel.h"
+
+#include "config/configFileUi.h"
+#include "model/FirmwareImages.h"
+#include "model/Model.h"
+#include "model/SerialErrors.h"
+#include "viewModel/FailureGuard.h"
+#include "viewModel/WorkerTask.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+Q_LOGGING_CATEGORY(lcUpdatePage, "ostrell.update.page", QtInfoMsg)
+
+const QString UpdateProgramViewModel::UPDATE_AVAILABLE_TEXT = QStringLiteral("Update is available");
+const QString UpdateProgramViewModel::UP_TO_DATE_TEXT = QStringLiteral("Up to date");
+const QString UpdateProgramViewModel::POPUP_TEXT =
+    QStringLiteral("Please double click on reset button, a red light should turn on");
+const QString UpdateProgramViewModel::BOOTLOADER_NOT_FOUND_TEXT =
+    QStringLiteral("Bootloader not found, please retry");
+const QString UpdateProgramViewModel::BOOTLOADER_FOUND_TEXT =
+    QStringLiteral("Bootloader found, upload program");
+const QString UpdateProgramViewModel::UPLOAD_ERROR_TEXT = QStringLiteral("Error during upload, please retry");
+const QString UpdateProgramViewModel::UPLOAD_SUCCESS_TEXT = QStringLiteral("Upload success");
+const QString UpdateProgramViewModel::BACK_TO_MAIN_PAGE_TEXT =
+    QStringLiteral("Upload success. Go back to main page");
+const QString UpdateProgramViewModel::JOB_NAME = QStringLiteral("updating the firmware");
+
+namespace {
+const QString EXECUTION_ERROR_TEXT = QStringLiteral("Error during execution : ");
+
+// Not a fault: the way a successful upload ends the connection, through the
+// one failure path that hides the working area.
+class ConnectionEndedNotice : public std::exception {
+public:
+    explicit ConnectionEndedNotice(const QString& text) : text_(text.toStdString()) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+} // namespace
+
+UpdateProgramViewModel::UpdateProgramViewModel(Model& model, QObject* parent)
+    : QObject(parent), model_(model), programFolder_(defaultProgramFolder()) {
+    pool_.setMaxThreadCount(1);
+}
+
+UpdateProgramViewModel::~UpdateProgramViewModel() {
+    // A script still running is stopped: nothing is left to report to.
+    closing_.store(true);
+    pool_.waitForDone();
+}
+
+QString UpdateProgramViewModel::defaultProgramFolder() {
+    return CURRENT_DIRECTORY() + QStringLiteral("/addOns/programs");
+}
+
+bool UpdateProgramViewModel::_is_version_greater(const QString& version1, const QString& version2) {
+    return FirmwareImages::isVersionGreater(version1, version2);
+}
+
+QString UpdateProgramViewModel::phaseName(FirmwareUpload::Phase phase) {
+    switch (phase) {
+    case FirmwareUpload::Phase::Writing:
+        return QStringLiteral("Write");
+    case FirmwareUpload::Phase::Verifying:
+        return QStringLiteral("Verify");
+    case FirmwareUpload::Phase::Unknown:
+        break;
+    }
+    return {};
+}
+
+QStringList UpdateProgramViewModel::getFilesInFolder(const QString& folder_path) {
+    const QDir folder(folder_path);
+    if (!folder.exists())
+        throw std::runtime_error("No such firmware folder: " +
+                                 QDir::toNativeSeparators(folder_path).toStdString());
+    return folder.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+UpdateProgramViewModel::Owner UpdateProgramViewModel::currentOwner() const {
+    const DefaultParameters& identity = model_.lastDefaultParameters;
+    return {model_.CONNECTION_NUMBER, model_.CONNECTED_BOARD_NAME, identity.PCB_revision, identity.DevEUI};
+}
+
+std::optional<QString> UpdateProgramViewModel::fileForUpdate() {
+    if (_fileForUpdate && !(chosenFor_ == currentOwner())) {
+        qCInfo(lcUpdatePage).noquote()
+            << "Firmware choice" << *_fileForUpdate << "was made for another connection: forgotten";
+        _fileForUpdate.reset();
+    }
+    return _fileForUpdate;
+}
+
+void UpdateProgramViewModel::checkForUpdate() {
+    const QStringList names = getFilesInFolder(programFolder_);
+    const FirmwareImages::Board board{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
+                                      model_.lastDefaultParameters.Software_revision};
+    qCInfo(lcUpdatePage).noquote() << "Current board info:" << board.kind << board.pcbRevision
+                                   << board.version;
+    _fileForUpdate.reset();
+    chosenFor_ = currentOwner();
+    _fileForUpdate = FirmwareImages::chooseImage(
+        names, board, [](const QString& line) { qCInfo(lcUpdatePage).noquote() << line; });
+    const QString status = _fileForUpdate ? UPDATE_AVAILABLE_TEXT : UP_TO_DATE_TEXT;
+    qCInfo(lcUpdatePage).noquote() << status << _fileForUpdate.value_or(QString());
+    emit signal_setLastSoftwareRevision(status);
+}
+
+void UpdateProgramViewModel::updateStart() {
+    if (running_)
+        return;
+    if (!fileForUpdate()) {
+        checkForUpdate();
+        if (!_fileForUpdate)
+            return;
+    }
+    SerialCom& serial = model_.serial;
+    if (!serial.busyJob().isEmpty())
+        throw LinkBusyError(serial.busyText().toStdString());
+    emit signal_displayPopUp(POPUP_TEXT);
+    hold_ = serial.tryHold(JOB_NAME);
+    if (!hold_)
+        throw LinkBusyError(serial.busyText().toStdString());
+    setRunning(true);
+    emit signal_enableWaitingSpinner(true);
+    look(1);
+}
+
+void UpdateProgramViewModel::setRunning(bool isRunning) {
+    running_ = isRunning;
+    emit signal_running(isRunning);
+}
+
+void UpdateProgramViewModel::look(int number) {
+    const QList<PortEntry> bootloaders = model_.serial.findKeldraBootoloaderPorts();
+    qCInfo(lcUpdatePage) << "Bootloader look" << number << "found" << bootloaders.size() << "port(s)";
+    if (!bootloaders.isEmpty()) {
+        startUpload(bootloaders.front().port);
+        return;
+    }
+    QTimer::singleShot(LOOK_INTERVAL_MS, this, guarded([this, number] {
+                           if (number < BOOTLOADER_LOOKS)
+                               look(number + 1);
+                           else
+                               bootloaderNotFound();
+                       }));
+}
+
+void UpdateProgramViewModel::bootloaderNotFound() {
+    hold_.release();
+    emit signal_setLastSoftwareRevision(BOOTLOADER_NOT_FOUND_TEXT);
+    emit signal_enableWaitingSpinner(false);
+    setRunning(false);
+}
+
+void UpdateProgramViewModel::startUpload(const QString& port) {
+    emit signal_setLastSoftwareRevision(BOOTLOADER_FOUND_TEXT);
+    resultConnection_ = connect(this, &UpdateProgramViewModel::signal_threadResult, this,
+                                guarded(this, &UpdateProgramViewModel::updateEnd));
+    const QVariantList parameters{programFolder_ + QLatin1Char('/') + FirmwareUpload::scriptName(), port,
+                                  programFolder_ + QLatin1Char('/') + *_fileForUpdate};
+    auto* task =
+        new WorkerTask([this](const QVariantList& p) { return updateThread(p); }, parameters, RETRY_COUNT,
+                       [this](bool isError, const QVariant&) { emit signal_threadResult(isError); },
+                       [this](int failures) { emit signal_threadRetryCounter(failures); },
+                       [this] {
+                           // A task that ended without a result must not leave the page off.
+                           QMetaObject::invokeMethod(
+                               this,
+                               [this] {
+                                   if (running_) {
+                                       disconnect(resultConnection_);
+                                       emit signal_enableWaitingSpinner(false);
+                                       setRunning(false);
+                                   }
+                               },
+                               Qt::QueuedConnection);
+                       },
+                       WorkerTask::Attempts::RetryCountPlusOne);
+    task->setLinkHold(std::move(hold_));
+    pool_.start(task);
+}
+
+TaskResult UpdateProgramViewModel::updateThread(const QVariantList& parameters) {
+    const QString script = parameters.value(0).toString();
+    const QString port = parameters.value(1).toString();
+    const QString image = parameters.value(2).toString();
+    qCInfo(lcUpdatePage).noquote() << "Upload:" << script << port << image;
+    FirmwareUpload::Command command;
+    try {
+        command = FirmwareUpload::command(FirmwareUpload::currentPlatform(), script, port, image);
+    } catch (const std::invalid_argument& e) {
+        qCWarning(lcUpdatePage).noquote() << EXECUTION_ERROR_TEXT + QString::fromStdString(e.what());
+        return {true, {}};
+    }
+    FirmwareUpload::Watchers watchers;
+    watchers.line = [](const QString& line) { qCInfo(lcUpdatePage).noquote() << "upload |" << line; };
+    watchers.progress = [this](const FirmwareUpload::Progress& progress) {
+        emit signal_uploadProgress(phaseName(progress.phase), progress.percent);
+    };
+    watchers.cancel = &closing_;
+    const FirmwareUpload::Outcome outcome = FirmwareUpload::run(command, uploadTimeLimitMs_, watchers);
+    switch (outcome.kind) {
+    case FirmwareUpload::Outcome::Success:
+        qCInfo(lcUpdatePage) << "Upload worked properly";
+        return {false, {}};
+    case FirmwareUpload::Outcome::NotVerified:
+        qCWarning(lcUpdatePage).noquote() << "Upload failed:" << outcome.description;
+        return {true, {}};
+    default:
+        qCWarning(lcUpdatePage).noquote() << EXECUTION_ERROR_TEXT + outcome.description;
+        return {true, {}};
+    }
+}
+
+void UpdateProgramViewModel::updateEnd(bool isError) {
+    disconnect(resultConnection_);
+    emit signal_enableWaitingSpinner(false);
+    setRunning(false);
+    if (isError) {
+        emit signal_setLastSoftwareRevision(UPLOAD_ERROR_TEXT);
+        return;
+    }
+    emit signal_setLastSoftwareRevision(UPLOAD_SUCCESS_TEXT);
+    throw ConnectionEndedNotice(BACK_TO_MAIN_PAGE_TEXT);
+}

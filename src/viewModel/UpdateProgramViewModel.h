@@ -1,0 +1,115 @@
+#pragma once
+// The Update program page's view model: finds an image in the programs
+// folder that fits the connected board and is newer than its firmware, then
+// waits for the board's bootloader and runs the upload script on it.
+//
+// The bootloader is looked for on the GUI thread, one look a second, with
+// timers so the window keeps answering; the script runs in the page's worker
+// task. From the pop-up to the end of the upload the page holds the board
+// link: the other pages' board actions are refused meanwhile, and the board's
+// normal port is left alone (the board has left it for its bootloader).
+//
+// A choice belongs to the connection it was made in: after a new Connect, or
+// once the connected board's identity differs, Update looks again.
+
+#include "model/FirmwareUpload.h"
+#include "model/SerialComModel.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariantList>
+#include <atomic>
+#include <optional>
+
+class Model;
+
+class UpdateProgramViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdateProgramViewModel(Model& model, QObject* parent = nullptr);
+    ~UpdateProgramViewModel() override;
+
+    static const QString UPDATE_AVAILABLE_TEXT;
+    static const QString UP_TO_DATE_TEXT;
+    static const QString POPUP_TEXT;
+    static const QString BOOTLOADER_NOT_FOUND_TEXT;
+    static const QString BOOTLOADER_FOUND_TEXT;
+    static const QString UPLOAD_ERROR_TEXT;
+    static const QString UPLOAD_SUCCESS_TEXT;
+    // The failure text that ends the connection after a successful upload.
+    static const QString BACK_TO_MAIN_PAGE_TEXT;
+    // What holds the board link from the pop-up to the end of the upload.
+    static const QString JOB_NAME;
+    static constexpr int BOOTLOADER_LOOKS = 3;
+    static constexpr int LOOK_INTERVAL_MS = 1000;
+    static constexpr int UPLOAD_TIME_LIMIT_MS = 10 * 60 * 1000;
+    static constexpr int RETRY_COUNT = 0;
+
+    // CURRENT_DIRECTORY() + "/addOns/programs".
+    static QString defaultProgramFolder();
+    QString programFolder() const { return programFolder_; }
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // Only tests shorten it.
+    void setUploadTimeLimit(int milliseconds) { uploadTimeLimitMs_ = milliseconds; }
+
+    // The remembered image, when it was chosen for the board connected now.
+    std::optional<QString> fileForUpdate();
+    // From the pop-up's end to the end of the upload.
+    bool running() const { return running_; }
+
+    void checkForUpdate();
+    void updateStart();
+    void updateEnd(bool isError);
+    // Worker task body: (script path, port, image path); true for failure.
+    TaskResult updateThread(const QVariantList& parameters);
+
+    // Regular files directly inside the folder, by name without regard to
+    // case (as Windows lists them). A missing folder throws.
+    static QStringList getFilesInFolder(const QString& folder_path);
+    static bool _is_version_greater(const QString& version1, const QString& version2);
+    // "Write", "Verify" or nothing, for a progress phase.
+    static QString phaseName(FirmwareUpload::Phase phase);
+
+signals:
+    void signal_enableWaitingSpinner(bool isEnabled);
+    void signal_setLastSoftwareRevision(const QString& text);
+    void signal_threadResult(bool isError);
+    void signal_threadRetryCounter(int failures);
+    // Returns once the technician has closed it.
+    void signal_displayPopUp(const QString& text);
+    // The flash tool's progress while the script runs (phase as phaseName).
+    void signal_uploadProgress(const QString& phase, int percent);
+    // The page's buttons are off while true.
+    void signal_running(bool isRunning);
+
+private:
+    struct Owner {
+        quint64 connection = 0;
+        QString kind;
+        QString pcb;
+        QString devEui;
+        bool operator==(const Owner& o) const {
+            return connection == o.connection && kind == o.kind && pcb == o.pcb && devEui == o.devEui;
+        }
+    };
+    Owner currentOwner() const;
+    void look(int number);
+    void bootloaderNotFound();
+    void startUpload(const QString& port);
+    void setRunning(bool isRunning);
+
+    Model& model_;
+    QString programFolder_;
+    int uploadTimeLimitMs_ = UPLOAD_TIME_LIMIT_MS;
+    std::optional<QString> _fileForUpdate;
+    Owner chosenFor_;
+    bool running_ = false;
+    LinkHold hold_;
+    std::atomic<bool> closing_{false};
+    QMetaObject::Connection resultConnection_;
+    // Last: on destruction the pool is joined while the rest still exists.
+    QThreadPool pool_;
+};

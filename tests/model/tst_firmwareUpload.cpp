@@ -1,0 +1,207 @@
+// The upload script's run: its command line per platform, the flash tool's
+// progress as it prints it, and the stand-in script of tools/fake-flash in
+// each of its scenarios (the .bat under wine when wine is here).
+
+#include "model/FirmwareUpload.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+using namespace FirmwareUpload;
+
+Q_DECLARE_METATYPE(FirmwareUpload::Outcome::Kind)
+
+namespace {
+QString phaseText(Phase phase) {
+    return phase == Phase::Writing ? "write" : phase == Phase::Verifying ? "verify" : "";
+}
+} // namespace
+
+class TstFirmwareUpload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data() {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("native");
+        QTest::newRow("posix: the script with two arguments")
+            << false << "/opt/ostrell/addOns/programs"
+            << "/opt/ostrell/addOns/programs/UploadProgram.sh"
+            << QStringList{"/dev/ttyACM0", "/opt/ostrell/addOns/programs/P_a_37_1.3.bin"} << "";
+        QTest::newRow("windows: every argument quoted for cmd.exe")
+            << true << "C:/Program Files (x86)/Ostrell & Co/addOns/programs"
+            << "cmd.exe" << QStringList{}
+            << "/d /v:off /s /c \"\"C:\\Program Files (x86)\\Ostrell & "
+               "Co\\addOns\\programs\\UploadProgram.bat\" "
+               "\"COM7\" \"C:\\Program Files (x86)\\Ostrell & Co\\addOns\\programs\\P_a_37_1.3.bin\"\"";
+    }
+    void commandLine() {
+        QFETCH(bool, windows);
+        QFETCH(QString, folder);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, native);
+        qunsetenv("ComSpec");
+        const Platform platform = windows ? Platform::Windows : Platform::Posix;
+        const Command c = command(platform, folder + "/" + scriptName(platform),
+                                  windows ? "COM7" : "/dev/ttyACM0", folder + "/P_a_37_1.3.bin");
+        QCOMPARE(c.program, program);
+        QCOMPARE(c.arguments, arguments);
+        QCOMPARE(c.nativeArguments, native);
+    }
+
+    // What cmd.exe would expand or end a quote on is refused.
+    void commandLine_refused_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("percent") << "C:/%USERNAME%/programs";
+        QTest::newRow("double quote") << "C:/a\"b/programs";
+        QTest::newRow("line end") << "C:/a\nb/programs";
+    }
+    void commandLine_refused() {
+        QFETCH(QString, folder);
+        QVERIFY_EXCEPTION_THROWN(
+            command(Platform::Windows, folder + "/UploadProgram.bat", "COM7", "C:/x.bin"),
+            std::invalid_argument);
+    }
+
+    void progress_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("progress"); // "phase percent" for each line that gives one
+        QTest::newRow("write then verify") << QStringList{"Erase flash",
+                                                          "Write 68000 bytes to flash (266 pages)",
+                                                          "[=====     ] 45% (120/266 pages)",
+                                                          "[==========] 100% (266/266 pages)",
+                                                          "Verify 68000 bytes of flash with checksum.",
+                                                          "[          ] 0% (0/266 pages)",
+                                                          "Verify successful"}
+                                           << QStringList{"write 45", "write 100", "verify 0"};
+        QTest::newRow("percentage without a phase") << QStringList{"step 7%"} << QStringList{" 7"};
+        QTest::newRow("no percentage") << QStringList{"CPU reset.", "a100%b", "1000% done"} << QStringList{};
+    }
+    void progress() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, progress);
+        ProgressReader reader;
+        QStringList seen;
+        for (const QString& line : lines)
+            if (const auto p = reader.feed(line))
+                seen.append(phaseText(p->phase) + " " + QString::number(p->percent));
+        QCOMPARE(seen, progress);
+    }
+
+    void lines_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("redrawn bar and split chunks")
+            << QList<QByteArray>{"Write 1 by", "tes\n\r[=] 10%\r[==] 20", "%\r\nVerify successful\r\n",
+                                 "tail"}
+            << QStringList{"Write 1 bytes", "[=] 10%", "[==] 20%", "Verify successful", "tail"};
+        QTest::newRow("overlong line cut")
+            << QList<QByteArray>{QByteArray(LineSplitter::MAX_LINE + 5, 'x') + "\n"}
+            << QStringList{QString(LineSplitter::MAX_LINE, 'x'), "xxxxx"};
+    }
+    void lines() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        LineSplitter splitter;
+        QStringList seen;
+        for (const QByteArray& chunk : chunks)
+            seen += splitter.feed(chunk);
+        seen += splitter.finish();
+        QCOMPARE(seen, lines);
+    }
+
+    void fakeScript_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("portExists");
+        QTest::addColumn<Outcome::Kind>("outcome");
+        QTest::newRow("success") << "success" << true << Outcome::Success;
+        QTest::newRow("non-zero exit") << "fail" << true << Outcome::ExitFailed;
+        QTest::newRow("no Verify successful") << "noverify" << true << Outcome::NotVerified;
+        QTest::newRow("hangs: stopped at the time limit") << "hang" << true << Outcome::TimedOut;
+        QTest::newRow("port gone") << "success" << false << Outcome::ExitFailed;
+    }
+    void fakeScript() {
+        QFETCH(QString, scenario);
+        QFETCH(bool, portExists);
+        QFETCH(Outcome::Kind, outcome);
+        QTemporaryDir dir;
+        const QString port = dir.filePath("ttyACM7");
+        const QString image = dir.filePath("Pelorn_a_37_1.3.bin");
+        QFile(image).open(QIODevice::WriteOnly);
+        if (portExists)
+            QFile(port).open(QIODevice::WriteOnly);
+        qputenv("FAKE_FLASH_SCENARIO", scenario.toUtf8());
+        QStringList output;
+        QList<int> percents;
+        Watchers watchers;
+        watchers.line = [&](const QString& line) { output.append(line); };
+        watchers.progress = [&](const Progress& p) { percents.append(p.percent); };
+
+        const Outcome result =
+            run(command(Platform::Posix, FAKE_FLASH_DIR "/UploadProgram.sh", port, image), 3000, watchers);
+        qunsetenv("FAKE_FLASH_SCENARIO");
+
+        QVERIFY2(result.kind == outcome, qPrintable(result.description + "\n" + output.join('\n')));
+        if (portExists)
+            QCOMPARE(percents.mid(0, 3), (QList<int>{0, 10, 20}));
+    }
+
+    void missingScript() {
+        const Outcome result =
+            run(command(Platform::Posix, "/nonexistent/UploadProgram.sh", "p", "i"), 3000, {});
+        QCOMPARE(result.kind, Outcome::StartFailed);
+    }
+
+    // The .bat behaves as the .sh: run through cmd.exe under wine.
+    void windowsScriptUnderWine_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("success") << "success" << 0 << true;
+        QTest::newRow("non-zero exit") << "fail" << 1 << false;
+        QTest::newRow("no Verify successful") << "noverify" << 0 << false;
+    }
+    void windowsScriptUnderWine() {
+        QFETCH(QString, scenario);
+        QFETCH(int, exitCode);
+        QFETCH(bool, verified);
+        if (QStandardPaths::findExecutable("wine").isEmpty() || qEnvironmentVariable("OSTRELL_WINE") == "0")
+            QSKIP("wine is not installed (or OSTRELL_WINE=0)");
+        QTemporaryDir dir;
+        QFile::copy(FAKE_FLASH_DIR "/UploadProgram.bat", dir.filePath("UploadProgram.bat"));
+        QFile image(dir.filePath("Pelorn_a_37_1.3.bin"));
+        image.open(QIODevice::WriteOnly);
+        image.write(QByteArray(700, 'x'));
+        image.close();
+        QFile(dir.filePath("COM7")).open(QIODevice::WriteOnly);
+        QProcess wine;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WINEPREFIX", WINE_PREFIX);
+        env.insert("WINEDEBUG", "-all");
+        env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("FAKE_FLASH_SCENARIO", scenario);
+        wine.setProcessEnvironment(env);
+        wine.setWorkingDirectory(dir.path());
+        // The first run makes the prefix, which takes a while.
+        wine.start("wine", {"cmd", "/c", "UploadProgram.bat", "COM7", "Pelorn_a_37_1.3.bin"});
+        QVERIFY(wine.waitForFinished(300000));
+        const QString out = QString::fromUtf8(wine.readAllStandardOutput());
+        QVERIFY2(wine.exitCode() == exitCode, qPrintable(out + wine.readAllStandardError()));
+        QCOMPARE(out.contains(VERIFY_SUCCESSFUL), verified);
+        QVERIFY2(out.contains("Write 700 bytes to flash (3 pages)"), qPrintable(out));
+        QVERIFY2(out.contains("] 100% (3/3 pages)"), qPrintable(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFirmwareUpload)
+#include "tst_firmwareUpload.moc"
