@@ -1,5 +1,6 @@
 #include "model/PortDiscovery.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -79,6 +80,8 @@ QList<SerialPortDescription> systemSerialPorts() {
         }
         ports.append({info.portName(), hardwareId});
     }
-    ports.append(parseVirtualPorts(qEnvironmentVariable("OSTRELL_VIRTUAL_PORTS")));
+    for (const SerialPortDescription& port : parseVirtualPorts(qEnvironmentVariable("OSTRELL_VIRTUAL_PORTS")))
+        if (QFileInfo::exists(port.name))
+            ports.append(port);
     return ports;
 }

@@ -24,5 +24,7 @@ QList<PortEntry> matchPorts(QList<SerialPortDescription> ports, const UsbIdentit
 // identity of their own, such as a simulated board's pseudo-terminal.
 QList<SerialPortDescription> parseVirtualPorts(const QString& spec);
 
-// The machine's serial ports plus the virtual ones.
+// The machine's serial ports plus the virtual ones whose path exists now, as
+// a real port is listed only while its device is plugged in (a simulated
+// board in its bootloader has left its board port).
 QList<SerialPortDescription> systemSerialPorts();

@@ -6,6 +6,7 @@
 #include "model/SerialErrors.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -340,6 +341,34 @@ private slots:
             std::swap(expected[0], expected[1]);
         QCOMPARE(found, expected);
         QVERIFY(serial.findKeldraBootoloaderPorts().isEmpty());
+    }
+
+    // A named port is listed only while its path exists: a board that enters
+    // its bootloader leaves its port for the bootloader's, and comes back.
+    void virtualPortsListedWhilePresent() {
+        QTemporaryDir dir;
+        const QString boardPath = dir.filePath("board");
+        const QString bootloaderPath = dir.filePath("bootloader");
+        SimulatedBoard board({"--link", boardPath, "--bootloader-link", bootloaderPath});
+        qputenv("OSTRELL_VIRTUAL_PORTS", (boardPath + "=239A:800C;" + bootloaderPath + "=2341:004D;" +
+                                          dir.filePath("gone") + "=239A:800E")
+                                             .toUtf8());
+        SerialCom serial;
+        const QList<PortEntry> boardOnly{{boardPath, "PELORN"}};
+        const QList<PortEntry> bootloaderOnly{{bootloaderPath, "BOOTLOADER"}};
+        QCOMPARE(serial.findKeldraBoardPorts(), boardOnly);
+        QVERIFY(serial.findKeldraBootoloaderPorts().isEmpty());
+
+        board.control("bootloader enter");
+        QVERIFY(serial.findKeldraBoardPorts().isEmpty());
+        QCOMPARE(serial.findKeldraBootoloaderPorts(), bootloaderOnly);
+
+        board.control("bootloader leave v1.3-0-0");
+        QCOMPARE(serial.findKeldraBoardPorts(), boardOnly);
+        QVERIFY(serial.findKeldraBootoloaderPorts().isEmpty());
+        qunsetenv("OSTRELL_VIRTUAL_PORTS");
+        serial.openPort(boardPath, BAUD_RATE);
+        QCOMPARE(serial.readDefaultParameters().Software_revision, QStringLiteral("1.3"));
     }
 };
 

@@ -123,9 +123,10 @@ private slots:
         QTest::addColumn<QString>("virtualPorts");
         QTest::addColumn<QString>("board");
         QTest::addColumn<QString>("port");
-        QTest::newRow("port that cannot be opened") << "/nonexistent/ostrell-port=239A:800C"
+        // Listed (its path exists) but no terminal.
+        QTest::newRow("port that cannot be opened") << "/dev/null=239A:800C"
                                                     << "PELORN"
-                                                    << "/nonexistent/ostrell-port";
+                                                    << "/dev/null";
         QTest::newRow("nothing ever selected") << ""
                                                << ""
                                                << "";
@@ -155,7 +156,7 @@ private slots:
 
     void connectFailureWhileConnected_keepsWorkingArea() {
         SimulatedBoard pelorn;
-        setVirtualPorts({pelorn.virtualPortEntry(PELORN_USB), "/nonexistent/ostrell-port=239A:800E"});
+        setVirtualPorts({pelorn.virtualPortEntry(PELORN_USB), "/dev/null=239A:800E"});
         Shell shell;
         QCOMPARE(shell.deviceRows().size(), 2);
         const int pelornRow = shell.deviceRows().indexOf("PELORN / " + pelorn.path());

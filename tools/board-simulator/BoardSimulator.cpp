@@ -10,7 +10,7 @@ volatile std::sig_atomic_t simulatorStopRequested = 0;
 
 BoardSimulator::BoardSimulator(const SimOptions& options)
     : quiet_(options.quiet), state_(options), answers_(state_), link_(options.link),
-      control_(state_, answers_, link_) {
+      bootloader_(options.bootloaderLink), control_(state_, answers_, link_, bootloader_) {
     link_.setRate(options.rateBytesPerSecond);
 }
 
@@ -24,8 +24,10 @@ int BoardSimulator::run() {
             Sim::report("PTY " + link_.path());
             continue;
         }
-        pollfd fds[2] = {{link_.fd(), wait.events, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(fds, 2, wait.timeoutMs) < 0) {
+        // A closed terminal has fd -1, which poll passes over.
+        pollfd fds[3] = {
+            {link_.fd(), wait.events, 0}, {STDIN_FILENO, POLLIN, 0}, {bootloader_.fd(), POLLIN, 0}};
+        if (::poll(fds, 3, wait.timeoutMs) < 0) {
             if (errno == EINTR)
                 continue;
             return 1;
@@ -41,6 +43,8 @@ int BoardSimulator::run() {
                 onBoardLine(line);
         if (fds[0].revents & POLLOUT)
             link_.writeDue();
+        if (fds[2].revents & POLLIN)
+            bootloader_.discardInput();
     }
     return 0;
 }

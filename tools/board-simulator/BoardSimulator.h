@@ -36,5 +36,7 @@ private:
     BoardState state_;
     BoardAnswers answers_;
     PtyLink link_;
+    // Open only while the board is in its bootloader.
+    PtyLink bootloader_;
     ControlCommands control_;
 };

@@ -143,10 +143,38 @@ void ControlCommands::apply(const std::string& line) {
             report("ERR " + *error);
         else
             ack();
+    } else if (verb == "bootloader") {
+        applyBootloader(w);
     } else if (verb == "quit") {
         ack();
         quit_ = true;
     } else {
         report("ERR unknown control line: " + line);
+    }
+}
+
+void ControlCommands::applyBootloader(const std::vector<std::string>& w) {
+    if (!bootloader_.hasPath()) {
+        report("ERR bootloader needs --bootloader-link PATH");
+        return;
+    }
+    if (w.size() == 2 && w[1] == "enter") {
+        if (!bootloader_.isOpen()) {
+            link_.shutDown();
+            bootloader_.open();
+        }
+        report("BOOTLOADER " + bootloader_.path());
+        report("OK");
+    } else if ((w.size() == 2 || w.size() == 3) && w[1] == "leave") {
+        if (w.size() == 3)
+            state_.software = w[2];
+        if (bootloader_.isOpen()) {
+            bootloader_.shutDown();
+            link_.open();
+        }
+        report("PTY " + link_.path());
+        report("OK");
+    } else {
+        report("ERR bootloader enter | bootloader leave [SOFTWARE]");
     }
 }

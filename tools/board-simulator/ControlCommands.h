@@ -39,12 +39,22 @@
 //   dump-line TEXT               one more line after them (C escapes)
 //   dump-clear                   the flash holds nothing
 //
+// The bootloader (started with --bootloader-link PATH):
+//   bootloader enter             the board's terminal and its --link go away
+//                                and a bootloader terminal appears at PATH
+//                                ("BOOTLOADER <path>"), as after a double
+//                                press on the reset button
+//   bootloader leave [SOFTWARE]  the bootloader's terminal goes away and the
+//                                board is back on a new one ("PTY <path>"),
+//                                with SOFTWARE as its revision when given
+//
 //   quit                         ends the simulator
 //
 // An empty line is acknowledged and does nothing.
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct BoardState;
 class BoardAnswers;
@@ -52,8 +62,8 @@ class PtyLink;
 
 class ControlCommands {
 public:
-    ControlCommands(BoardState& state, BoardAnswers& answers, PtyLink& link)
-        : state_(state), answers_(answers), link_(link) {}
+    ControlCommands(BoardState& state, BoardAnswers& answers, PtyLink& link, PtyLink& bootloader)
+        : state_(state), answers_(answers), link_(link), bootloader_(bootloader) {}
 
     // Bytes read from standard input; every whole line among them is applied.
     void feed(const char* data, size_t size);
@@ -61,9 +71,12 @@ public:
     bool quitRequested() const { return quit_; }
 
 private:
+    void applyBootloader(const std::vector<std::string>& words);
+
     BoardState& state_;
     BoardAnswers& answers_;
     PtyLink& link_;
+    PtyLink& bootloader_;
     std::string pending_;
     bool quit_ = false;
 };

@@ -52,6 +52,21 @@ void PtyLink::close() {
     master_ = slave_ = -1;
 }
 
+void PtyLink::shutDown() {
+    close();
+    out_.clear();
+    inBuf_.clear();
+    throttleStartMs_ = -1;
+    if (!linkPath_.empty())
+        ::unlink(linkPath_.c_str());
+}
+
+void PtyLink::discardInput() {
+    char buf[4096];
+    while (master_ >= 0 && ::read(master_, buf, sizeof buf) > 0) {
+    }
+}
+
 std::string PtyLink::path() const {
     return linkPath_.empty() ? ptyPath_ : linkPath_;
 }

@@ -27,6 +27,13 @@ public:
 
     // Exits the program when no terminal can be had: there is nothing to simulate on.
     void open();
+    // The terminal closes and its path goes away, as a port whose device
+    // has left the bus; open() brings a new one.
+    void shutDown();
+    bool isOpen() const { return master_ >= 0; }
+    bool hasPath() const { return !linkPath_.empty(); }
+    // Reads and drops what arrived (a terminal nobody answers on).
+    void discardInput();
     // The path a client opens: the symlink when there is one.
     std::string path() const;
     int fd() const { return master_; }

@@ -8,6 +8,9 @@ struct SimOptions {
     std::string kind = "PELORN";
     std::string pcb = "3.7";
     std::string link; // keep a symlink to the terminal at this path
+    // Where the bootloader's terminal is linked while the board is in its
+    // bootloader (control line "bootloader enter").
+    std::string bootloaderLink;
     std::string devEui = "0011223344556677";
     std::string software = "v1.2-5-ab12cd";
     int periodMinutes = 20;

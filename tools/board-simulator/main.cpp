@@ -15,7 +15,7 @@ void usage() {
     std::fputs("usage: board-simulator [--kind PELORN|CARVET|SUMBRA|DWERIN] [--pcb REV] [--link PATH]\n"
                "                       [--dev-eui HEX] [--software TEXT] [--period MINUTES]\n"
                "                       [--dump-frames N] [--sending lorawan|4g|both|none] [--quiet]\n"
-               "                       [--rate BYTES_PER_SECOND]\n"
+               "                       [--rate BYTES_PER_SECOND] [--bootloader-link PATH]\n"
                "Prints \"PTY <path>\" once the terminal is ready; reads control lines on stdin.\n",
                stderr);
 }
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
             options.pcb = next();
         else if (a == "--link")
             options.link = next();
+        else if (a == "--bootloader-link")
+            options.bootloaderLink = next();
         else if (a == "--dev-eui")
             options.devEui = next();
         else if (a == "--software")
