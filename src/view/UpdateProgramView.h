@@ -1,7 +1,10 @@
 #pragma once
 // The Update program page: firmware check and upload.
 
+#include "viewModel/UpdateProgramViewModel.h"
+
 #include <QObject>
+#include <QString>
 
 class Model;
 class UiUpdateProgramZone;
@@ -13,8 +16,19 @@ public:
     UpdateProgramView(UiUpdateProgramZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                       QObject* parent = nullptr);
 
+    static const QString POPUP_TITLE;
+
+    UpdateProgramViewModel& viewModel() { return viewModel_; }
+
+    void setLastSoftwareRevision(const QString& text);
+    void enableWaitingSpinner(bool isEnabled);
+    // Modal; returns once the technician has closed it.
+    void show_popup(const QString& message);
+    // "Write" / "Verify" over the percentage, inside the spinner.
+    void showProgress(const QString& phase, int percent);
+    void enableButtons(bool isEnabled);
+
 private:
     UiUpdateProgramZone& ui_;
-    UserInteractionDisplay& userInteraction_;
-    Model& model_;
+    UpdateProgramViewModel viewModel_;
 };

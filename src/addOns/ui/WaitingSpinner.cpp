@@ -72,6 +72,11 @@ void WaitingSpinner::setInnerRadius(int radius) {
     applySize();
 }
 
+void WaitingSpinner::setText(const QString& text) {
+    text_ = text;
+    update();
+}
+
 void WaitingSpinner::setRevolutionsPerSecond(double revolutions) {
     revolutionsPerSecond_ = revolutions > 0 ? revolutions : 1.0;
     timer_.setInterval(std::max(1, static_cast<int>(1000.0 / (lines_ * revolutionsPerSecond_))));
@@ -128,5 +133,10 @@ void WaitingSpinner::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(0, -lineWidth_ / 2.0, lineLength_, lineWidth_), lineWidth_ / 2.0,
                                 lineWidth_ / 2.0);
         painter.restore();
+    }
+    if (!text_.isEmpty()) {
+        painter.setPen(color_);
+        const double side = 2.0 * innerRadius_;
+        painter.drawText(QRectF(-side / 2, -side / 2, side, side), Qt::AlignCenter, text_);
     }
 }

@@ -25,6 +25,9 @@ public:
     void setLineWidth(int width);
     void setInnerRadius(int radius);
     void setRevolutionsPerSecond(double revolutions);
+    // A short text inside the ring (a percentage); empty for none.
+    void setText(const QString& text);
+    QString text() const { return text_; }
 
     QSize sizeHint() const override;
 
@@ -40,6 +43,7 @@ private:
 
     QTimer timer_;
     QColor color_{Qt::black};
+    QString text_;
     int lines_ = 12;
     int lineLength_ = 8;
     int lineWidth_ = 3;
