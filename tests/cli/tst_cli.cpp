@@ -348,6 +348,8 @@ private slots:
         QTest::newRow("erase-flash") << "erase-flash --port P";
         QTest::newRow("dump") << "dump --port P --out DIR [--kind K]";
         QTest::newRow("decode") << "decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
+        QTest::newRow("firmware check") << "firmware check --port P [--programs DIR]";
+        QTest::newRow("firmware update") << "firmware update --port P [--programs DIR] [--yes]";
     }
     void helpListsEveryCommand() {
         QFETCH(QString, synopsis);

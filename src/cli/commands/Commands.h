@@ -18,3 +18,7 @@ CliCommand rawCommand();
 CliCommand eraseFlashCommand();
 CliCommand dumpCommand();
 CliCommand decodeCommand();
+
+// The firmware update of the Update program page.
+CliCommand firmwareCheckCommand();
+CliCommand firmwareUpdateCommand();

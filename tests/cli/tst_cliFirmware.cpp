@@ -1,0 +1,99 @@
+// ostrell-cli firmware check / update end to end: the real program, the
+// simulated board entering its bootloader, and the stand-in upload script.
+#include "common/SimulatedBoard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString POPUP = QStringLiteral("Please double click on reset button, a red light should turn on");
+}
+
+class TstCliFirmware : public QObject {
+    Q_OBJECT
+
+private slots:
+    // enter: the board enters its bootloader once the pop-up text shows;
+    // Enter is pressed then, unless the run has --yes.
+    void firmware_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines"); // in this order, among the output
+        const QString newer = "Carvet_main_42_v1.3-0-0.bin";
+        QTest::newRow("check finds") << QStringList{"firmware", "check"} << newer << "" << false << 0
+                                     << QStringList{"Update is available: " + newer};
+        QTest::newRow("check up to date") << QStringList{"firmware", "check"} << "Carvet_main_42_1.2.bin"
+                                          << "" << false << 0 << QStringList{"Up to date"};
+        QTest::newRow("update") << QStringList{"firmware", "update"} << newer << "success" << true << 0
+                                << QStringList{"Update is available",
+                                               POPUP,
+                                               "Bootloader found, upload program",
+                                               "Write 50%",
+                                               "Verify 100%",
+                                               "Upload success",
+                                               "Upload success. Go back to main page"};
+        QTest::newRow("update, script fails")
+            << QStringList{"firmware", "update"} << newer << "fail" << true << 1
+            << QStringList{"Write 100%", "Error during upload, please retry"};
+        QTest::newRow("update, no bootloader")
+            << QStringList{"firmware", "update", "--yes"} << newer << "success" << false << 1
+            << QStringList{POPUP, "Bootloader not found, please retry"};
+        QTest::newRow("update, nothing newer")
+            << QStringList{"firmware", "update"} << "Carvet_main_42_1.1.bin"
+            << "success" << false << 0 << QStringList{"Up to date"};
+    }
+    void firmware() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, image);
+        QFETCH(QString, scenario);
+        QFETCH(bool, enter);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
+        QTemporaryDir dir;
+        SimulatedBoard board({"--kind", "CARVET", "--pcb", "4.2", "--link", dir.filePath("board"),
+                              "--bootloader-link", dir.filePath("boot")});
+        QDir().mkpath(dir.filePath("programs"));
+        QFile::copy(FAKE_FLASH_DIR "/UploadProgram.sh", dir.filePath("programs/UploadProgram.sh"));
+        QFile(dir.filePath("programs/" + image)).open(QIODevice::WriteOnly);
+
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTRELL_VIRTUAL_PORTS",
+                   dir.filePath("board") + "=239A:800E;" + dir.filePath("boot") + "=2341:004D");
+        env.insert("FAKE_FLASH_SCENARIO", scenario);
+        cli.setProcessEnvironment(env);
+        cli.start(OSTRELL_CLI_PATH, command + QStringList{"--port", dir.filePath("board"), "--programs",
+                                                          dir.filePath("programs")});
+        QByteArray out;
+        if (enter) {
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    cli.waitForReadyRead(50);
+                    out += cli.readAllStandardOutput();
+                    return out.contains(POPUP.toUtf8());
+                },
+                15000));
+            board.control("bootloader enter");
+            cli.write("\n");
+        }
+        QVERIFY(cli.waitForFinished(30000));
+        out += cli.readAllStandardOutput();
+        const QStringList shown = QString::fromUtf8(out).split('\n');
+        QVERIFY2(cli.exitCode() == status, out + cli.readAllStandardError());
+        int at = 0;
+        for (const QString& line : lines) {
+            const int found =
+                shown.indexOf(QRegularExpression("^" + QRegularExpression::escape(line) + ".*"), at);
+            QVERIFY2(found >= 0, qPrintable(line + " not found in:\n" + out));
+            at = found + 1;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliFirmware)
+#include "tst_cliFirmware.moc"
