@@ -53,15 +53,16 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# start_board <name> <kind> <pcb>: the board's port is $work/<name>. Its
-# control input is a FIFO this script holds open, so the simulator also ends
-# if this script is killed outright.
+# start_board <name> <kind> <pcb> [simulator options]: the board's port is
+# $work/<name>. Its control input is a FIFO this script holds open, so the
+# simulator also ends if this script is killed outright.
 fd=3
 start_board() {
   local name=$1 kind=$2 pcb=$3
+  shift 3
   mkfifo "$work/$name.ctl"
   eval "exec $fd<>\"\$work/\$name.ctl\""
-  "$simulator" --kind "$kind" --pcb "$pcb" --link "$work/$name" --quiet \
+  "$simulator" --kind "$kind" --pcb "$pcb" --link "$work/$name" --quiet "$@" \
     <"$work/$name.ctl" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
   fd=$((fd + 1))
@@ -77,10 +78,59 @@ start_board() {
 }
 
 # Names sort Pelorn first, so it is the board selected at start.
-start_board board1-pelorn PELORN 3.7
+start_board board1-pelorn PELORN 3.7 --bootloader-link "$work/bootloader"
 start_board board2-carvet CARVET 4.2
 export OSTRELL_VIRTUAL_PORTS="$work/board1-pelorn=239A:800C;$work/board2-carvet=239A:800E"
 
 echo "Simulated boards: PELORN / $work/board1-pelorn, CARVET / $work/board2-carvet"
+
+# Firmware update: images and the stand-in upload script in the programs
+# folder next to Ostrell (taken away again at the end), the Pelorn's
+# bootloader among the ports, and a slow flash so its progress shows. The
+# double press on the Pelorn's reset button is a line typed here.
+programs="$build/bin/addOns/programs"
+demo_images=(Pelorn_main_37_v1.3-2-9f3c1aa.bin Pelorn_main_37_v1.1-0-1b2c3d4.bin Pelorn_main_36_v2.0-0-0.bin
+  Carvet_main_42_v1.4-0-5e6f7a8.bin)
+mkdir -p "$programs"
+demo_files=()
+for image in "${demo_images[@]}"; do
+  if [ ! -e "$programs/$image" ]; then
+    head -c 40000 /dev/urandom >"$programs/$image"
+    demo_files+=("$programs/$image")
+  fi
+done
+if [ ! -e "$programs/UploadProgram.sh" ]; then
+  cp tools/fake-flash/UploadProgram.sh "$programs/UploadProgram.sh"
+  demo_files+=("$programs/UploadProgram.sh")
+fi
+remove_demo_files() {
+  rm -f "${demo_files[@]}"
+  cleanup
+}
+trap remove_demo_files EXIT
+export OSTRELL_VIRTUAL_PORTS="$OSTRELL_VIRTUAL_PORTS;$work/bootloader=2341:004D"
+export FAKE_FLASH_SCENARIO=${FAKE_FLASH_SCENARIO:-slow}
+
 echo "Select a board in the list and press Connect. Close the window to stop the demo."
-"$ostrell" "$@"
+echo "Update program: the Pelorn runs firmware 1.2; $programs holds 1.3 for it."
+echo "  type b and Enter here to press the Pelorn's reset button twice (it enters its bootloader)"
+echo "  type r and Enter to bring it back from the bootloader, running 1.3"
+"$ostrell" "$@" &
+ostrell_pid=$!
+pids+=("$ostrell_pid")
+while kill -0 "$ostrell_pid" 2>/dev/null; do
+  status=0
+  read -r -t 1 line || status=$?
+  # A time-out (status above 128) reads again; with no input left, just wait.
+  if [ "$status" -ne 0 ]; then
+    [ "$status" -gt 128 ] || sleep 1
+    continue
+  fi
+  case $line in
+    b) echo "bootloader enter" >"$work/board1-pelorn.ctl" && echo "run-demo: the Pelorn is in its bootloader" ;;
+    r) echo "bootloader leave v1.3-2-9f3c1aa" >"$work/board1-pelorn.ctl" &&
+      echo "run-demo: the Pelorn is back (1.3); Refresh list, then Connect" ;;
+    *) echo "run-demo: type b (bootloader) or r (back from it)" ;;
+  esac
+done
+wait "$ostrell_pid"
