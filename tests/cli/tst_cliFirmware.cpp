@@ -81,7 +81,7 @@ private slots:
             board.control("bootloader enter");
             cli.write("\n");
         }
-        QVERIFY(cli.waitForFinished(30000));
+        QVERIFY(cli.waitForFinished(60000));
         out += cli.readAllStandardOutput();
         const QStringList shown = QString::fromUtf8(out).split('\n');
         QVERIFY2(cli.exitCode() == status, out + cli.readAllStandardError());

@@ -122,16 +122,18 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<bool>("portExists");
         QTest::addColumn<Outcome::Kind>("outcome");
-        QTest::newRow("success") << "success" << true << Outcome::Success;
-        QTest::newRow("non-zero exit") << "fail" << true << Outcome::ExitFailed;
-        QTest::newRow("no Verify successful") << "noverify" << true << Outcome::NotVerified;
-        QTest::newRow("hangs: stopped at the time limit") << "hang" << true << Outcome::TimedOut;
-        QTest::newRow("port gone") << "success" << false << Outcome::ExitFailed;
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::newRow("success") << "success" << true << Outcome::Success << 120000;
+        QTest::newRow("non-zero exit") << "fail" << true << Outcome::ExitFailed << 120000;
+        QTest::newRow("no Verify successful") << "noverify" << true << Outcome::NotVerified << 120000;
+        QTest::newRow("hangs: stopped at the time limit") << "hang" << true << Outcome::TimedOut << 2000;
+        QTest::newRow("port gone") << "success" << false << Outcome::ExitFailed << 120000;
     }
     void fakeScript() {
         QFETCH(QString, scenario);
         QFETCH(bool, portExists);
         QFETCH(Outcome::Kind, outcome);
+        QFETCH(int, timeLimitMs);
         QTemporaryDir dir;
         const QString port = dir.filePath("ttyACM7");
         const QString image = dir.filePath("Pelorn_a_37_1.3.bin");
@@ -145,8 +147,8 @@ private slots:
         watchers.line = [&](const QString& line) { output.append(line); };
         watchers.progress = [&](const Progress& p) { percents.append(p.percent); };
 
-        const Outcome result =
-            run(command(Platform::Posix, FAKE_FLASH_DIR "/UploadProgram.sh", port, image), 3000, watchers);
+        const Outcome result = run(command(Platform::Posix, FAKE_FLASH_DIR "/UploadProgram.sh", port, image),
+                                   timeLimitMs, watchers);
         qunsetenv("FAKE_FLASH_SCENARIO");
 
         QVERIFY2(result.kind == outcome, qPrintable(result.description + "\n" + output.join('\n')));

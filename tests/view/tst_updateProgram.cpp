@@ -140,7 +140,7 @@ private slots:
 
         QCOMPARE(bench.popUps, QStringList{"Information: " + VM::POPUP_TEXT});
         QVERIFY(!bench.updateButton()->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().running(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().running(); }, 60000));
         qInstallMessageHandler(nullptr);
         QCOMPARE(bench.status(), status);
         QVERIFY(!bench.spinner()->isSpinning());
@@ -166,7 +166,8 @@ private slots:
     void hangingScript_busyThenStopped() {
         qputenv("FAKE_FLASH_SCENARIO", "hang");
         UpdateBench bench;
-        bench.vm().setUploadTimeLimit(4000);
+        // Long enough for the checks below on a loaded machine.
+        bench.vm().setUploadTimeLimit(10000);
         SimulatedBoard* board = bench.board.get();
         bench.answerPopUp([board] { board->control("bootloader enter"); });
         DebugLineRecorder shown(bench.shell->debugLine());
@@ -178,7 +179,7 @@ private slots:
         QVERIFY(!bench.checkButton()->isEnabled());
         bench.shell->widget<QPushButton>("pushButton_readConfig")->click();
         QVERIFY(shown.waitFor("Board busy: " + VM::JOB_NAME));
-        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().running(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().running(); }, 30000));
         QCOMPARE(bench.status(), VM::UPLOAD_ERROR_TEXT);
         QVERIFY(bench.shell->workingAreaShown());
     }

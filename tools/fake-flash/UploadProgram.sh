@@ -43,11 +43,12 @@ pause() {
 # Ten steps of a progress bar redrawn in place, as the flash tool does.
 bar() {
   step=0
+  filled=
   while [ $step -le 10 ]; do
-    filled=$(printf '%*s' "$step" '' | tr ' ' '=')
     printf '\r[%-10s] %d%% (%d/%d pages)' "$filled" $((step * 10)) $((step * pages / 10)) "$pages"
     pause
     step=$((step + 1))
+    filled="$filled="
   done
   printf '\n'
 }
