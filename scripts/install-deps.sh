@@ -15,6 +15,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth
   python3
+  # dpkg-shlibdeps: the Debian package's dependencies (cpack -G DEB)
+  dpkg-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "config/BoardSendingProtocol.h"
 #include "model/Model.h"
 #include "model/SerialErrors.h"
+#include "model/SupportLog.h"
 #include "view/OstrellApplication.h"
 #include "view/View.h"
 #include "viewModel/ShellLog.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char* argv[]) {
     OstrellApplication app(argc, argv);
+    // Made before anything traces and destroyed after everything that does.
+    SupportLog supportLog(SupportLog::defaultFolder());
+    SupportLog::addSecret(qEnvironmentVariable("OSTRELL_CHECK_TOKEN"));
+    supportLog.install();
     registerBoardRecordTypes();
     try {
         Model model;

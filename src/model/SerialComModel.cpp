@@ -5,6 +5,7 @@
 #include "model/Crc16.h"
 #include "model/PortDiscovery.h"
 #include "model/SerialErrors.h"
+#include "model/SupportLog.h"
 #include "model/Utf8Validator.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,9 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSerial, "ostrell.serial")
+// The framed lines as they go on the wire, CRC included; off unless asked for
+// (QT_LOGGING_RULES="ostrell.serial.raw.debug=true"), and never in the support log.
+Q_LOGGING_CATEGORY(lcSerialRaw, "ostrell.serial.raw", QtInfoMsg)
 
 namespace {
 constexpr char kCodeMarker[] = "errorCode: ";
@@ -102,7 +106,9 @@ public:
         port_->clear(QSerialPort::Input);
         port_->readAll();
 
-        writeAll(frameCommand(msgToSend));
+        const QByteArray frame = frameCommand(msgToSend);
+        qCDebug(lcSerialRaw) << "sent" << frame;
+        writeAll(frame);
         writeAll(QByteArrayLiteral("\n"));
 
         ExchangeResult result;
@@ -430,7 +436,10 @@ SendingParameters SerialCom::readSendingParameters(int* resultCode) {
         return SendingParameters();
     const ExchangeResult r = sendAndWaitForAnswer("get sending info", 5);
     logIfFailed("get sending info", r.code, resultCode);
-    return BoardReply::parseSendingInfo(r.text);
+    SendingParameters sending = BoardReply::parseSendingInfo(r.text);
+    // The board's secret key must not reach the support log, whoever traces it.
+    SupportLog::addSecret(sending.appKey);
+    return sending;
 }
 
 std::optional<int> SerialCom::updateSendingPeriod(const QString& acquisitionPeriod) {

@@ -1,9 +1,14 @@
 #include "view/WirelessConfigView.h"
 
+#include "view/wireless/SendingPanelView.h"
+
 WirelessConfigView::WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiCheckDeviceZone& uiCheckDevice,
                                        UiCheckGatewayZone& uiCheckGateway,
                                        UserInteractionDisplay& userInteraction, Model& model, QObject* parent)
     : QObject(parent), uiSendingConfig_(uiSendingConfig), uiCheckDevice_(uiCheckDevice),
-      uiCheckGateway_(uiCheckGateway), userInteraction_(userInteraction), model_(model) {}
+      uiCheckGateway_(uiCheckGateway), userInteraction_(userInteraction), model_(model),
+      sendingPanel_(new SendingPanelView(uiSendingConfig, model, this)) {}
 
-void WirelessConfigView::setup(const QString&, const SendingParameters&) {}
+void WirelessConfigView::setup(const QString& boardName, const SendingParameters& config) {
+    sendingPanel_->setup(boardName, config);
+}

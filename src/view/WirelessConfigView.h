@@ -7,6 +7,7 @@
 #include <QString>
 
 class Model;
+class SendingPanelView;
 class UiCheckDeviceZone;
 class UiCheckGatewayZone;
 class UiSendingConfigZone;
@@ -28,4 +29,5 @@ private:
     UiCheckGatewayZone& uiCheckGateway_;
     UserInteractionDisplay& userInteraction_;
     Model& model_;
+    SendingPanelView* sendingPanel_;
 };

@@ -11,6 +11,9 @@
 #include <sys/types.h>
 
 namespace {
+// The key the simulated board reports in LoRaWAN mode.
+const QString SIMULATED_APP_KEY = QStringLiteral("2B7E151628AED2A6ABF7158809CF4F3C");
+
 struct Run {
     int status = -1;
     QByteArray out;
@@ -73,6 +76,27 @@ private slots:
         const Run r = cli({"sending", "--port", board->path()});
         QCOMPARE(r.status, 0);
         QVERIFY(QJsonDocument::fromJson(r.out).object().value("sendingMode").isNull());
+    }
+
+    // The AppKey leaves the program only when asked for.
+    void sendingAppKey_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("appKey");
+        QTest::newRow("masked") << QStringList{} << QString(32, QLatin1Char('*'));
+        QTest::newRow("shown") << QStringList{"--show-secrets"} << SIMULATED_APP_KEY;
+    }
+    void sendingAppKey() {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, appKey);
+        board->control("sending lorawan");
+        const Run r = cli(QStringList{"sending", "--port", board->path()} + extra + QStringList{"--verbose"});
+        QCOMPARE(r.status, 0);
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(o.value("sendingMode").toInt(), 0);
+        QCOMPARE(o.value("appEui").toString(), QStringLiteral("70B3D57ED0000000"));
+        QCOMPARE(o.value("appKey").toString(), appKey);
+        QCOMPARE(r.out.contains(SIMULATED_APP_KEY.toUtf8()), appKey == SIMULATED_APP_KEY);
+        QVERIFY(!r.err.contains(SIMULATED_APP_KEY.toUtf8()));
     }
 
     void measureBackToBack() {
@@ -342,7 +366,7 @@ private slots:
         QTest::newRow("ports") << "ports";
         QTest::newRow("identity") << "identity --port P";
         QTest::newRow("config") << "config --port P";
-        QTest::newRow("sending") << "sending --port P";
+        QTest::newRow("sending") << "sending --port P [--show-secrets]";
         QTest::newRow("measure") << "measure --port P --position N [--count K]";
         QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [TEXT]";
         QTest::newRow("erase-flash") << "erase-flash --port P";
@@ -377,7 +401,7 @@ private slots:
         QTest::newRow("ports") << "ports" << common;
         QTest::newRow("identity") << "identity" << QStringList{"--port P"} + common;
         QTest::newRow("config") << "config" << QStringList{"--port P"} + common;
-        QTest::newRow("sending") << "sending" << QStringList{"--port P"} + common;
+        QTest::newRow("sending") << "sending" << QStringList{"--port P", "--show-secrets"} + common;
         QTest::newRow("measure") << "measure"
                                  << QStringList{"--port P", "--position N", "--count K"} + common;
         QTest::newRow("raw") << "raw"

@@ -80,8 +80,9 @@ UiSendingConfigZone::UiSendingConfigZone(Ui::MainWindow& ui)
     : tabWidget_WirelessConfig(ui.tabWidget_3), radioButton_LoraWan(ui.radioButton),
       radioButton_4gLte(ui.radioButton_2), widget_RadioButtonGroup(new QButtonGroup(ui.widget_36)),
       textEdit_DevEui(ui.textEdit_15), textEdit_AppEui(ui.textEdit_16), textEdit_AppKey(ui.textEdit_17),
-      textEdit_ActivationMode(ui.textEdit_18), textEdit_ServerIp(ui.textEdit_19),
-      textEdit_ServerPort(ui.textEdit_20), pushButton_LoadCertificate(ui.pushButton_3) {
+      checkBox_ShowAppKey(ui.checkBox_ShowAppKey), textEdit_ActivationMode(ui.textEdit_18),
+      textEdit_ServerIp(ui.textEdit_19), textEdit_ServerPort(ui.textEdit_20),
+      pushButton_LoadCertificate(ui.pushButton_3) {
     widget_RadioButtonGroup->setObjectName(QStringLiteral("buttonGroup_SendingMode"));
     widget_RadioButtonGroup->addButton(radioButton_LoraWan, 0);
     widget_RadioButtonGroup->addButton(radioButton_4gLte, 1);

@@ -136,6 +136,8 @@ public:
     QTextEdit* textEdit_DevEui;
     QTextEdit* textEdit_AppEui;
     QTextEdit* textEdit_AppKey;
+    // Shows the AppKey in clear while ticked; it is masked otherwise.
+    QCheckBox* checkBox_ShowAppKey;
     QTextEdit* textEdit_ActivationMode;
     QTextEdit* textEdit_ServerIp;
     QTextEdit* textEdit_ServerPort;

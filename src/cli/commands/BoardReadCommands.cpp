@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/RecordJson.h"
+#include "config/SecretText.h"
 #include "model/SerialComModel.h"
 
 namespace {
@@ -29,7 +30,21 @@ CliCommand configCommand() {
                      [](SerialCom& serial, int* code) { return serial.readBoardConfig(code); });
 }
 
+// The AppKey is the board's secret: masked unless asked for, so that a
+// pasted output or a terminal log does not carry it.
 CliCommand sendingCommand() {
-    return boardRead(QStringLiteral("sending"), QStringLiteral("wireless sending settings as JSON"),
-                     [](SerialCom& serial, int* code) { return serial.readSendingParameters(code); });
+    return {QStringLiteral("sending"),
+            QStringLiteral("wireless sending settings as JSON (AppKey masked)"),
+            {CliOptions::port(), flagOption("show-secrets", "print the AppKey in clear")},
+            {},
+            [](const CliArguments& args) {
+                SerialCom serial;
+                openBoard(serial, args);
+                int code = 0;
+                SendingParameters sending = serial.readSendingParameters(&code);
+                if (!args.isSet(QStringLiteral("show-secrets")))
+                    sending.appKey = maskedSecret(sending.appKey);
+                printJson(toJson(sending));
+                return exitForBoardCode(code);
+            }};
 }

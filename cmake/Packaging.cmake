@@ -1,0 +1,50 @@
+# Debian package: `cpack -G DEB` in the build folder.
+#   /opt/ostrell/{Ostrell,ostrell-cli,Trosset}   the programs
+#   /opt/ostrell/addOns/{images,programs}        their run-time folders, next to them
+#   /usr/bin/{ostrell,ostrell-cli,trosset}       links to the programs
+#   a desktop entry and its icon under /usr/share
+# The programs find their folders next to their own path once links are
+# resolved, so starting them through /usr/bin works.
+
+set(OSTRELL_PACKAGE_DIR opt/ostrell)
+
+set(OSTRELL_PACKAGED_PROGRAMS ostrell-cli Trosset)
+if(TARGET Ostrell)
+  list(PREPEND OSTRELL_PACKAGED_PROGRAMS Ostrell)
+endif()
+install(TARGETS ${OSTRELL_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${OSTRELL_PACKAGE_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/addOns/images DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns)
+# Firmware images and the upload script are added on site.
+install(DIRECTORY DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
+
+set(OSTRELL_LINK_DIR ${CMAKE_BINARY_DIR}/package-links)
+file(MAKE_DIRECTORY ${OSTRELL_LINK_DIR})
+foreach(program ${OSTRELL_PACKAGED_PROGRAMS})
+  string(TOLOWER ${program} command)
+  file(CREATE_LINK /${OSTRELL_PACKAGE_DIR}/${program} ${OSTRELL_LINK_DIR}/${command} SYMBOLIC)
+  install(FILES ${OSTRELL_LINK_DIR}/${command} DESTINATION usr/bin)
+endforeach()
+
+if(TARGET Ostrell)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/ostrell.desktop DESTINATION usr/share/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/addOns/images/LogoKeldra.png
+          DESTINATION usr/share/icons/hicolor/256x256/apps RENAME ostrell.png)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ostrell)
+set(CPACK_PACKAGE_VENDOR Keldra)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration and diagnostics tool for Keldra data-logger boards")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Ostrell reads and writes the channel configuration of Keldra data-logger boards over USB, shows their "
+    "wireless settings, checks their data road, plots a channel live, saves the measures kept in their flash "
+    "and updates their firmware. ostrell-cli does the same from a shell; Trosset updates the firmware alone.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Keldra <support@keldra.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# The Qt, QCustomPlot and C++ runtime packages, found from what the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
