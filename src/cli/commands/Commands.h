@@ -18,3 +18,6 @@ CliCommand rawCommand();
 CliCommand eraseFlashCommand();
 CliCommand dumpCommand();
 CliCommand decodeCommand();
+
+// Configuration files: write one to a board and read it back.
+CliCommand applyConfigCommand();
