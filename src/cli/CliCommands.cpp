@@ -13,9 +13,19 @@ namespace {
 // Help order. A new command is one more row.
 const QList<CliCommand>& commands() {
     static const QList<CliCommand> table = {
-        portsCommand(),   identityCommand(),      configCommand(),         sendingCommand(),
-        measureCommand(), rawCommand(),           eraseFlashCommand(),     dumpCommand(),
-        decodeCommand(),  firmwareCheckCommand(), firmwareUpdateCommand(),
+        portsCommand(),
+        identityCommand(),
+        configCommand(),
+        sendingCommand(),
+        measureCommand(),
+        rawCommand(),
+        eraseFlashCommand(),
+        dumpCommand(),
+        decodeCommand(),
+        firmwareCheckCommand(),
+        firmwareUpdateCommand(),
+        // Configuration files
+        applyConfigCommand(),
     };
     return table;
 }

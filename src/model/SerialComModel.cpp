@@ -54,8 +54,9 @@ bool onGuiThread() {
 // Lives on the link thread and owns the port; only ever called there.
 class SerialLinkWorker : public QObject {
 public:
-    SerialLinkWorker(std::atomic<bool>& openFlag, std::atomic<int>& rateFlag, const std::atomic<bool>& cancel)
-        : openFlag_(openFlag), rateFlag_(rateFlag), cancel_(cancel) {}
+    SerialLinkWorker(std::atomic<bool>& openFlag, std::atomic<int>& rateFlag, std::atomic<bool>& lostFlag,
+                     const std::atomic<bool>& cancel)
+        : openFlag_(openFlag), rateFlag_(rateFlag), lostFlag_(lostFlag), cancel_(cancel) {}
 
     int pauseMs = kPauseAfterExchangeMs;
 
@@ -64,6 +65,7 @@ public:
 
     void open(const QString& name, int baudRate) {
         close();
+        lostFlag_.store(false);
         port_ = std::make_unique<QSerialPort>();
         port_->setPortName(name);
         port_->setBaudRate(baudRate);
@@ -84,6 +86,7 @@ public:
     void close() {
         if (port_ && port_->isOpen())
             port_->close();
+        lostFlag_.store(false);
         publishState();
     }
 
@@ -99,8 +102,11 @@ public:
     // OperationCancelledError once a cancel is asked for.
     ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast,
                             const Progress& progress = {}, bool cancellable = false) {
-        if (!isOpen())
+        if (!isOpen()) {
+            if (lostFlag_.load())
+                throw LinkLostError();
             throw PortNotOpenError();
+        }
 
         // Nothing that arrived before the command may be taken for its reply.
         port_->clear(QSerialPort::Input);
@@ -228,7 +234,17 @@ private:
 
     [[noreturn]] void failRead(const std::string& why) {
         qCWarning(lcSerial) << "Erreur de lecture du port série";
+        portGone();
         throw SerialPortError(why);
+    }
+
+    // The port failed under an exchange: a board unplugged or reset. It is
+    // closed so that nothing more is tried on it.
+    void portGone() {
+        qCWarning(lcSerial).noquote() << "Port lost:" << port_->portName();
+        port_->close();
+        publishState();
+        lostFlag_.store(true);
     }
 
     [[noreturn]] void failDecode() {
@@ -243,16 +259,23 @@ private:
 
     void writeAll(const QByteArray& bytes) {
         if (port_->write(bytes) != bytes.size())
-            throw SerialPortError("Write failed: " + errorText());
+            failWrite();
         while (port_->bytesToWrite() > 0) {
             if (!port_->waitForBytesWritten(kWriteTimeOutMs))
-                throw SerialPortError("Write failed: " + errorText());
+                failWrite();
         }
+    }
+
+    [[noreturn]] void failWrite() {
+        const std::string why = "Write failed: " + errorText();
+        portGone();
+        throw SerialPortError(why);
     }
 
     std::unique_ptr<QSerialPort> port_;
     std::atomic<bool>& openFlag_;
     std::atomic<int>& rateFlag_;
+    std::atomic<bool>& lostFlag_;
     const std::atomic<bool>& cancel_;
 };
 
@@ -279,7 +302,7 @@ LinkHold::Scope::~Scope() {
 
 SerialCom::SerialCom(QObject* parent)
     : QObject(parent), linkThread_(new QThread),
-      worker_(new SerialLinkWorker(open_, baudRate_, cancelRequested_)) {
+      worker_(new SerialLinkWorker(open_, baudRate_, lost_, cancelRequested_)) {
     linkThread_->setObjectName(QStringLiteral("serial-link"));
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -372,6 +395,12 @@ void SerialCom::runOnLink(const std::function<void()>& job) const {
         std::rethrow_exception(failure);
 }
 
+bool SerialCom::portReady() const {
+    if (lost_.load())
+        throw LinkLostError();
+    return isOpen();
+}
+
 QList<PortEntry> SerialCom::findKeldraBoardPorts() const {
     return matchPorts(systemSerialPorts(), KDR_BOARD_VID_PID());
 }
@@ -410,7 +439,7 @@ void logIfFailed(const char* command, int code, int* resultCode) {
 } // namespace
 
 DefaultParameters SerialCom::readDefaultParameters(int* resultCode) {
-    if (!isOpen())
+    if (!portReady())
         return DefaultParameters();
     const ExchangeResult r = sendAndWaitForAnswer("read debug", 5);
     logIfFailed("read debug", r.code, resultCode);
@@ -418,7 +447,7 @@ DefaultParameters SerialCom::readDefaultParameters(int* resultCode) {
 }
 
 QList<GenericParameters> SerialCom::readBoardConfig(int* resultCode) {
-    if (!isOpen())
+    if (!portReady())
         throw PortNotOpenError();
     const ExchangeResult r = sendAndWaitForAnswer("read config sensors", 5);
     logIfFailed("read config sensors", r.code, resultCode);
@@ -432,7 +461,7 @@ int SerialCom::writeBoardConfig(const GenericParameters& params) {
 }
 
 SendingParameters SerialCom::readSendingParameters(int* resultCode) {
-    if (!isOpen())
+    if (!portReady())
         return SendingParameters();
     const ExchangeResult r = sendAndWaitForAnswer("get sending info", 5);
     logIfFailed("get sending info", r.code, resultCode);
@@ -443,19 +472,19 @@ SendingParameters SerialCom::readSendingParameters(int* resultCode) {
 }
 
 std::optional<int> SerialCom::updateSendingPeriod(const QString& acquisitionPeriod) {
-    if (!isOpen())
+    if (!portReady())
         return std::nullopt;
     return sendAndWaitForAnswer("modify sending period: " + acquisitionPeriod.toUtf8(), 5).code;
 }
 
 std::optional<int> SerialCom::eraseConfig() {
-    if (!isOpen())
+    if (!portReady())
         return std::nullopt;
     return sendAndWaitForAnswer("erase config sensors", 5).code;
 }
 
 QList<DoMeasureType> SerialCom::doOneMeasure(const QVariantList& parameters, int* resultCode) {
-    if (!isOpen())
+    if (!portReady())
         throw PortNotOpenError();
     const int position = parameters.isEmpty() ? 0 : parameters.first().toInt();
     const ExchangeResult r = sendAndWaitForAnswer("do one measure: " + QByteArray::number(position), 5);
@@ -470,7 +499,7 @@ QList<DoMeasureType> SerialCom::doOneMeasure(const QVariantList& parameters, int
 }
 
 TaskResult SerialCom::checkWirelessConnectionInit(const QVariantList&) {
-    if (!isOpen())
+    if (!portReady())
         throw PortNotOpenError();
     qCInfo(lcSerial) << "Checking wireless join";
     const ExchangeResult r = sendAndWaitForAnswer("check wireless connection init", 15);
@@ -480,7 +509,7 @@ TaskResult SerialCom::checkWirelessConnectionInit(const QVariantList&) {
 }
 
 TaskResult SerialCom::checkWirelessConnectionSend(const QVariantList&) {
-    if (!isOpen())
+    if (!portReady())
         throw PortNotOpenError();
     qCInfo(lcSerial) << "Checking wireless test uplink";
     const ExchangeResult r = sendAndWaitForAnswer("check wireless connection send", 10);
@@ -489,7 +518,7 @@ TaskResult SerialCom::checkWirelessConnectionSend(const QVariantList&) {
 }
 
 TaskResult SerialCom::readFlash(const QVariantList&) {
-    if (!isOpen())
+    if (!portReady())
         return TaskResult{false, QByteArray()};
     qCInfo(lcSerial) << "Reading external flash";
     QByteArray dump;
@@ -527,7 +556,7 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
 }
 
 TaskResult SerialCom::eraseFlash(const QVariantList&) {
-    if (!isOpen())
+    if (!portReady())
         return TaskResult{false, QByteArray()};
     qCInfo(lcSerial) << "Erasing external flash";
     const ExchangeResult r = sendAndWaitForAnswer("erase flash", 1, true);

@@ -13,6 +13,10 @@
 // GUI thread by anyone but the holder is refused at once with LinkBusyError
 // instead of freezing the window behind the job; other threads simply wait
 // their turn. A held job can be cancelled.
+//
+// A port that fails under an exchange (a board unplugged) is closed at once
+// and the link is lost: every later operation throws LinkLostError without
+// touching a port, until openPort opens one again.
 
 #include "config/BoardSendingProtocol.h"
 
@@ -96,6 +100,8 @@ public:
     void openPort(const QString& port, int baudRate);
     void ClosePort();
     bool isOpen() const { return open_.load(); }
+    // The open port failed and was closed; cleared by openPort and ClosePort.
+    bool isLinkLost() const { return lost_.load(); }
     // Current line speed of the open port, 0 when none is open.
     int baudRate() const { return baudRate_.load(); }
 
@@ -146,10 +152,13 @@ private:
     void releaseHold();
     void refuseIfBusy() const;
     void runOnLink(const std::function<void()>& job) const;
+    // isOpen(), but a lost link throws LinkLostError.
+    bool portReady() const;
 
     QThread* linkThread_;
     SerialLinkWorker* worker_;
     std::atomic<bool> open_{false};
+    std::atomic<bool> lost_{false};
     std::atomic<int> baudRate_{0};
     std::atomic<bool> held_{false};
     std::atomic<bool> cancelRequested_{false};

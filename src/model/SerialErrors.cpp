@@ -3,6 +3,8 @@
 #include <new>
 
 const char* failureKindName(const std::exception& e) {
+    if (dynamic_cast<const LinkLostError*>(&e))
+        return "LinkLostError";
     if (dynamic_cast<const PortNotOpenError*>(&e))
         return "PortNotOpenError";
     if (dynamic_cast<const SerialPortError*>(&e))

@@ -16,6 +16,15 @@ public:
     PortNotOpenError() : SerialPortError("The serial port is not open") {}
 };
 
+// The open port failed (the board was unplugged or reset) and was closed:
+// every later operation fails with this, without a byte to the port, until
+// the next openPort. The first failure has been reported already.
+class LinkLostError : public SerialPortError {
+public:
+    LinkLostError()
+        : SerialPortError("The board's port is gone: plug the board in, Refresh list and Connect") {}
+};
+
 // A reply that does not follow the board's grammar.
 class ProtocolError : public std::runtime_error {
 public:

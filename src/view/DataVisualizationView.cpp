@@ -8,17 +8,28 @@
 #include "view/UserInteractionDisplay.h"
 #include "viewModel/FailureGuard.h"
 
+#include "model/GraphExport.h"
+
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <limits>
 
 const QString DataVisualizationView::NO_VALUE_TEXT = QStringLiteral("no value");
+const QString DataVisualizationView::EXPORT_DIALOG_TITLE = QStringLiteral("Export the graph");
+const QString DataVisualizationView::EXPORTED_TEXT = QStringLiteral("Graph exported to %1 and %2");
+const QString DataVisualizationView::NOT_EXPORTED_TEXT = QStringLiteral("Graph not exported: %1");
+const QString DataVisualizationView::NOTHING_TO_EXPORT_TEXT =
+    QStringLiteral("Nothing to export: the graph has no points");
 
 DataVisualizationView::DataVisualizationView(UiDataVisualizationZone& ui,
                                              UserInteractionDisplay& userInteraction, Model& model,
                                              QObject* parent)
-    : QObject(parent), ui_(ui), viewModel_(model) {
+    : QObject(parent), ui_(ui), userInteraction_(userInteraction), viewModel_(model) {
     ui_.widget_loadingZone->hide();
     wire(userInteraction);
 }
@@ -39,6 +50,7 @@ void DataVisualizationView::wire(UserInteractionDisplay& userInteraction) {
             &DataVisualizationView::enableWaitingSpinner);
     connect(vm, &DataVisualizationViewModel::signal_DebugText, &userInteraction,
             &UserInteractionDisplay::setDebugText);
+    connect(ui_.pushButton_ExportGraph, &QPushButton::clicked, this, guarded([this] { chooseExportFile(); }));
 }
 
 void DataVisualizationView::setup(const GenericParametersList& useful_data_list) {
@@ -85,4 +97,53 @@ void DataVisualizationView::enableWaitingSpinner(bool isEnable) {
 
 void DataVisualizationView::stopMeasuringLoop(int timeoutMs) {
     viewModel_.stopMeasuringLoop(timeoutMs);
+}
+
+QString DataVisualizationView::pngPathOf(const QString& csvPath) {
+    const QFileInfo csv(csvPath);
+    return csv.dir().filePath(csv.completeBaseName() + QStringLiteral(".png"));
+}
+
+void DataVisualizationView::chooseExportFile() {
+    GraphWidget* graph = ui_.graphWidget_displayGraph;
+    const QString label = viewModel_.runningChannelLabel();
+    const QString name =
+        QStringLiteral("%1 %2.csv")
+            .arg(label.isEmpty() ? QStringLiteral("graph") : label,
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH'h'mm'm'ss's'")));
+    QString path =
+        QFileDialog::getSaveFileName(graph->window(), EXPORT_DIALOG_TITLE,
+                                     QDir(QDir::homePath()).filePath(name), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    exportGraph(path);
+}
+
+void DataVisualizationView::exportGraph(const QString& csvPath) {
+    GraphWidget* graph = ui_.graphWidget_displayGraph;
+    if (graph->pointCount() == 0) {
+        userInteraction_.setDebugText(NOTHING_TO_EXPORT_TEXT);
+        return;
+    }
+    const QString pngPath = pngPathOf(csvPath);
+    try {
+        GraphExport::writeCsv(csvPath, graph->xData(), graph->yData(), graph->yAxis->label());
+    } catch (const GraphExportError& e) {
+        userInteraction_.setDebugText(NOT_EXPORTED_TEXT.arg(QString::fromUtf8(e.what())));
+        userInteraction_.failToAction();
+        return;
+    }
+    // What is on screen, points that came since the last redraw included.
+    graph->redrawNow();
+    if (!graph->savePng(pngPath)) {
+        userInteraction_.setDebugText(
+            NOT_EXPORTED_TEXT.arg(QStringLiteral("%1 cannot be written").arg(pngPath)));
+        userInteraction_.failToAction();
+        return;
+    }
+    userInteraction_.setDebugText(
+        EXPORTED_TEXT.arg(QDir::toNativeSeparators(csvPath), QDir::toNativeSeparators(pngPath)));
+    userInteraction_.successToAction();
 }

@@ -39,9 +39,20 @@ public:
     // (at most timeoutMs) for the exchange it is in to end.
     void stopMeasuringLoop(int timeoutMs);
 
+    // Export: the points shown as CSV at csvPath, the plot as PNG beside it
+    // (same name, .png).
+    static const QString EXPORT_DIALOG_TITLE;
+    static const QString EXPORTED_TEXT;     // %1 CSV path, %2 PNG path
+    static const QString NOT_EXPORTED_TEXT; // %1 why
+    static const QString NOTHING_TO_EXPORT_TEXT;
+    void exportGraph(const QString& csvPath);
+    static QString pngPathOf(const QString& csvPath);
+
 private:
     void wire(UserInteractionDisplay& userInteraction);
+    void chooseExportFile();
 
     UiDataVisualizationZone& ui_;
+    UserInteractionDisplay& userInteraction_;
     DataVisualizationViewModel viewModel_;
 };

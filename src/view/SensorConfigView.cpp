@@ -7,6 +7,7 @@
 #include "view/sensorConfig/BoardEditor.h"
 #include "view/sensorConfig/BusyCursor.h"
 #include "view/sensorConfig/CarvetView.h"
+#include "view/sensorConfig/ConfigFileView.h"
 #include "view/sensorConfig/PelornView.h"
 #include "view/sensorConfig/SumbraView.h"
 #include "viewModel/FailureGuard.h"
@@ -29,6 +30,7 @@ SensorConfigView::SensorConfigView(UiConfigZone& ui, UserInteractionDisplay& use
     editors_.insert(BoardName::SUMBRA, sumbraView_);
     wire(userInteraction);
     fillPeriods();
+    configFileView_ = new ConfigFileView(*this, ui, userInteraction, model, this);
 }
 
 void SensorConfigView::wire(UserInteractionDisplay& userInteraction) {

@@ -18,6 +18,7 @@ class BoardEditor;
 class PelornView;
 class CarvetView;
 class SumbraView;
+class ConfigFileView;
 
 class SensorConfigView : public QObject {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     PelornView& pelornView() { return *pelornView_; }
     CarvetView& carvetView() { return *carvetView_; }
     SumbraView& sumbraView() { return *sumbraView_; }
+    // Save config, Load config and Verify.
+    ConfigFileView& configFileView() { return *configFileView_; }
 
     // Runs the configuration read after Connect has opened the port.
     void setup();
@@ -73,4 +76,5 @@ private:
     SumbraView* sumbraView_;
     // By board kind text; the editors belong to this view.
     QHash<QString, BoardEditor*> editors_;
+    ConfigFileView* configFileView_;
 };

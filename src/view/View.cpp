@@ -169,6 +169,8 @@ struct FailureReport {
     QString message;
     bool serial = false;
     bool busy = false;
+    // A later failure of a link whose loss was reported already.
+    bool lostAgain = false;
 };
 
 FailureReport describe(std::exception_ptr failure) {
@@ -176,6 +178,8 @@ FailureReport describe(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const LinkBusyError& e) {
         return {QString::fromUtf8(e.what()), false, true};
+    } catch (const LinkLostError& e) {
+        return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true, false, true};
     } catch (const SerialPortError& e) {
         return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true};
     } catch (const std::exception& e) {
@@ -203,7 +207,12 @@ void View::handle_exception(std::exception_ptr failure) {
     }
     if (!report.serial)
         qCCritical(lcShell).noquote() << report.message;
-    userInteraction_->setDebugText(report.message);
+    // A board pulled out is told once, not once more for every loop turn or
+    // queued action that finds its port gone.
+    if (report.lostAgain)
+        qCInfo(lcShell).noquote() << "Not shown again:" << report.message;
+    else
+        userInteraction_->setDebugText(report.message);
     // Widgets belong to the GUI thread; from a worker the hiding is queued there.
     if (QThread::currentThread() == thread())
         enableAllPanels(false);

@@ -16,6 +16,8 @@ const QString DataVisualizationViewModel::GRAPH_STARTED_TEXT = QStringLiteral("G
 const QString DataVisualizationViewModel::GRAPH_STOPPED_TEXT = QStringLiteral("Graph stopped");
 const QString DataVisualizationViewModel::GRAPH_CLEARED_TEXT = QStringLiteral("Graph cleared");
 const QString DataVisualizationViewModel::CHANNEL_ITEM_SEPARATOR = QStringLiteral(" / ");
+const QString DataVisualizationViewModel::NO_ANSWER_TEXT =
+    QStringLiteral("The board does not answer: the graph keeps asking");
 
 namespace {
 const QString CHANNEL_ITEM_PREFIX = QStringLiteral("channel ");
@@ -33,6 +35,8 @@ DataVisualizationViewModel::DataVisualizationViewModel(Model& model, QObject* pa
     qRegisterMetaType<GraphWidgetType>();
     // Only the measuring loop runs here.
     pool_.setMaxThreadCount(1);
+    connect(this, &DataVisualizationViewModel::signal_MeasureAnswered, this,
+            &DataVisualizationViewModel::noteAnswer, Qt::QueuedConnection);
 }
 
 DataVisualizationViewModel::~DataVisualizationViewModel() {
@@ -93,6 +97,7 @@ void DataVisualizationViewModel::startRun() {
     indexRunning_ = indexSelected_;
     startTime_.start();
     ++run_;
+    silentExchanges_ = 0;
     emit signal_EnableChannelSelection(false);
     clearGraph();
     replyConnection_ = connect(this, &DataVisualizationViewModel::signal_UpdateGraph, this,
@@ -127,7 +132,12 @@ void DataVisualizationViewModel::launchLoop() {
     const quint64 run = run_;
     SerialCom& serial = model_.serial;
     worker_ = std::make_unique<readMeasureContinuouslyThread>(
-        [&serial](const QVariantList& parameters) { return serial.doOneMeasure(parameters); },
+        [this, &serial, run](const QVariantList& parameters) {
+            int code = errorCodeReturnMessagesEnum::SUCCESS;
+            const QList<DoMeasureType> lines = serial.doOneMeasure(parameters, &code);
+            emit signal_MeasureAnswered(run, code != NO_REPLY_RESULT_CODE);
+            return lines;
+        },
         QVariantList{indexRunning_},
         [this, run](const QList<DoMeasureType>& measureList) { emit signal_UpdateGraph(run, measureList); },
         [this, run] {
@@ -143,6 +153,15 @@ void DataVisualizationViewModel::loopEnded(quint64 run) {
         launchPending_ = false;
         launchLoop();
     }
+}
+
+void DataVisualizationViewModel::noteAnswer(quint64 run, bool answered) {
+    if (!graphRunning_ || run != run_)
+        return;
+    if (answered)
+        silentExchanges_ = 0;
+    else if (++silentExchanges_ == SILENT_EXCHANGES_BEFORE_NOTICE)
+        emit signal_DebugText(NO_ANSWER_TEXT);
 }
 
 void DataVisualizationViewModel::updateGraph(const QList<DoMeasureType>& measureList) {

@@ -40,6 +40,10 @@ public:
     static const QString GRAPH_STOPPED_TEXT;
     static const QString GRAPH_CLEARED_TEXT;
     static const QString CHANNEL_ITEM_SEPARATOR; // between channel and unit in the channel box
+    // Said once when the board leaves this many exchanges in a row without a
+    // reply; the loop goes on asking.
+    static const QString NO_ANSWER_TEXT;
+    static constexpr int SILENT_EXCHANGES_BEFORE_NOTICE = 3;
 
     // Channel box item of a record: "channel 2 / mm".
     static QString channelItemText(const GenericParameters& record);
@@ -80,8 +84,12 @@ signals:
     // Emitted by the measuring loop, from its pool thread.
     void signal_UpdateGraph(quint64 run, const QList<DoMeasureType>& measureList);
     void signal_EnableWaitingSpinner(bool isEnabled);
+    // Whether an exchange of the run got a complete reply; emitted by the
+    // measuring loop, from its pool thread.
+    void signal_MeasureAnswered(quint64 run, bool answered);
 
 private:
+    void noteAnswer(quint64 run, bool answered);
     void startRun();
     void stopRun();
     void launchLoop();
@@ -96,6 +104,7 @@ private:
     quint64 run_ = 0;
     quint64 loopRun_ = 0;
     bool launchPending_ = false;
+    int silentExchanges_ = 0;
     QMetaObject::Connection replyConnection_;
     std::unique_ptr<readMeasureContinuouslyThread> worker_;
     // Last: on destruction the pool is joined before the loop goes away.

@@ -1,7 +1,7 @@
 #include "viewModel/SensorConfigViewModel.h"
 
 #include "config/configFileUi.h"
-#include "model/BoardReplyParser.h"
+#include "model/ConfigWrite.h"
 #include "model/Model.h"
 #include "viewModel/sensorConfig/PelornMapping.h"
 
@@ -124,26 +124,25 @@ QString SensorConfigViewModel::codeText(const std::optional<int>& code) {
 }
 
 void SensorConfigViewModel::sendConfig(const GenericParametersList& records) {
-    const std::optional<int> periodCode = model_.serial.updateSendingPeriod(
-        BoardReply::sendingPeriodText(model_.lastDefaultParameters.RtcTime));
-    if (periodCode != errorCodeReturnMessagesEnum::SUCCESS)
-        emit signal_DebugText(PERIOD_UPDATE_FAILED_TEXT + codeText(periodCode));
-
-    const std::optional<int> eraseCode = model_.serial.eraseConfig();
-    if (eraseCode != errorCodeReturnMessagesEnum::SUCCESS)
-        emit signal_DebugText(ERASE_FAILED_TEXT + codeText(eraseCode));
-
-    for (int i = 0; i < records.size(); ++i) {
-        const int code = model_.serial.writeBoardConfig(records.at(i));
-        if (code != errorCodeReturnMessagesEnum::SUCCESS) {
-            emit signal_DebugText(WRITE_FAILED_TEXT + QString::number(code));
-            // The erase has run: nobody may leave believing the board configured.
-            if (eraseCode == errorCodeReturnMessagesEnum::SUCCESS)
-                emit signal_DebugText(partialWriteText(records.mid(0, i)));
-            emit signal_FailToAction();
-            return;
-        }
-        emit signal_UpdateDataVisualizationZone(records);
+    ConfigWriteSteps steps;
+    steps.periodSent = [this](const std::optional<int>& code) {
+        if (code != errorCodeReturnMessagesEnum::SUCCESS)
+            emit signal_DebugText(PERIOD_UPDATE_FAILED_TEXT + codeText(code));
+    };
+    steps.eraseSent = [this](const std::optional<int>& code) {
+        if (code != errorCodeReturnMessagesEnum::SUCCESS)
+            emit signal_DebugText(ERASE_FAILED_TEXT + codeText(code));
+    };
+    steps.recordWritten = [this, &records](int) { emit signal_UpdateDataVisualizationZone(records); };
+    const ConfigWriteOutcome outcome =
+        writeBoardConfiguration(model_.serial, model_.lastDefaultParameters.RtcTime, records, steps);
+    if (!outcome.complete()) {
+        emit signal_DebugText(WRITE_FAILED_TEXT + QString::number(*outcome.failedWriteCode));
+        // The erase has run: nobody may leave believing the board configured.
+        if (outcome.eraseCode == errorCodeReturnMessagesEnum::SUCCESS)
+            emit signal_DebugText(partialWriteText(records.mid(0, outcome.recordsWritten)));
+        emit signal_FailToAction();
+        return;
     }
     emit signal_DebugText(WRITE_DONE_TEXT);
 }

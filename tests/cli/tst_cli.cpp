@@ -1,5 +1,6 @@
 // ostrell-cli end to end: the real program against the simulated board.
 #include "common/SimulatedBoard.h"
+#include "config/ConfigFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -329,6 +330,66 @@ private slots:
         QCOMPARE(out.readAll().count('\n'), 5001);
     }
 
+    // A saved config file written as Send Config writes it, then read back;
+    // a board that reads back otherwise is told per channel.
+    void applyConfig_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("read back as written") << "" << 0 << "Board config matches the file\n";
+        QTest::newRow("board reads back another unit")
+            << "config misread 0 conversionUnit 1" << 1
+            << "channel 1 (record 1): conversion unit 9 written, 1 read\n";
+    }
+    void applyConfig() {
+        QFETCH(QString, control);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        GenericParameters frequency;
+        frequency.channel = 1;
+        frequency.rawUnit = 22;
+        frequency.conversionType = 5;
+        frequency.conversionUnit = 9;
+        frequency.equation = {NumberValue::whole(0), NumberValue::whole(25), NumberValue::real(0.0125),
+                              NumberValue::real(21.5)};
+        frequency.extraParameters = {NumberValue::text("1650.50"), NumberValue::text("2700")};
+        GenericParameters temperature;
+        temperature.channel = 1;
+        temperature.rawUnit = 4;
+        temperature.conversionType = 3;
+        temperature.conversionUnit = 7;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        ConfigFile::save(file, {"CARVET", "4.2", 60, {frequency, temperature}});
+        if (!control.isEmpty())
+            board->control(control);
+
+        const Run r = cli({"apply-config", "--port", board->path(), file},
+                          board->virtualPortEntry("239A:800E").toUtf8());
+
+        QCOMPARE(r.status, status);
+        QCOMPARE(QString::fromUtf8(r.out), out);
+        QCOMPARE(
+            board->receivedCommands(),
+            (QStringList{"read debug", "modify sending period: 1 0 0", "erase config sensors",
+                         "write config sensors: 253 1 2 22 0 0 5 9 0 25 0.0125 21.5 1650.50 2700",
+                         "write config sensors: 253 1 2 4 0 0 3 7", "read config sensors", "read debug"}));
+    }
+
+    void applyConfigRefusesAnotherBoardsFile() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        ConfigFile::save(file, {"CARVET", "4.1", 60, {}});
+
+        const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("the file is for CARVET 4.1 boards, this board is CARVET 4.2"),
+                 r.err.constData());
+        QCOMPARE(board->receivedCommands(), QStringList{"read debug"});
+    }
+
     void usageAndPortErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
@@ -374,6 +435,7 @@ private slots:
         QTest::newRow("decode") << "decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
         QTest::newRow("firmware check") << "firmware check --port P [--programs DIR]";
         QTest::newRow("firmware update") << "firmware update --port P [--programs DIR] [--yes]";
+        QTest::newRow("apply-config") << "apply-config --port P [--kind K] FILE";
     }
     void helpListsEveryCommand() {
         QFETCH(QString, synopsis);
@@ -412,6 +474,8 @@ private slots:
         QTest::newRow("decode") << "decode"
                                 << QStringList{"--kind K", "--dev-eui X"} + common +
                                        QStringList{"DUMP_FILE", "OUT_FILE"};
+        QTest::newRow("apply-config")
+            << "apply-config" << QStringList{"--port P", "--kind K"} + common + QStringList{"FILE"};
     }
     void commandHelpListsEveryOption() {
         QFETCH(QString, command);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,19 @@ std::string BoardState::readDebugReply() const {
 std::string BoardState::configReply() const {
     std::string s;
     int number = 0;
-    for (const SimEntry& e : entries) {
+    for (const SimEntry& stored : entries) {
+        SimEntry e = stored;
+        for (const SimMisread& m : misreads) {
+            if (m.position != static_cast<size_t>(number))
+                continue;
+            for (auto [name, field] :
+                 {std::pair{"channel", &e.channel}, std::pair{"type", &e.type},
+                  std::pair{"rawUnit", &e.rawUnit}, std::pair{"category", &e.category},
+                  std::pair{"powerSupply", &e.powerSupply}, std::pair{"conversionType", &e.conversionType},
+                  std::pair{"conversionUnit", &e.conversionUnit}})
+                if (m.field == name)
+                    *field = m.value;
+        }
         s += "configNumber = " + std::to_string(number++) + "\n";
         s += "channel = " + std::to_string(e.channel) + "\n";
         s += "type = " + std::to_string(e.type) + "\n";

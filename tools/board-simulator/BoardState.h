@@ -23,6 +23,14 @@ struct SimEntry {
     std::vector<std::string> extra;
 };
 
+// A field that "read config sensors" shows other than the board was given,
+// as a board that does not keep what it took.
+struct SimMisread {
+    size_t position = 0;
+    std::string field; // channel, type, rawUnit, category, powerSupply, conversionType, conversionUnit
+    int value = 0;
+};
+
 struct BoardState {
     explicit BoardState(const SimOptions& options);
 
@@ -52,5 +60,6 @@ struct BoardState {
     std::vector<SimEntry> entries;
     std::vector<std::string> customDump; // lines a dump gives after its frames
     bool measureOverflow = false;
+    std::vector<SimMisread> misreads;
     int64_t startMs = 0; // measures move with the time since then
 };

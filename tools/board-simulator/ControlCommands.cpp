@@ -6,6 +6,9 @@
 #include "SimSupport.h"
 #include "config/StrictNumbers.h"
 
+#include <algorithm>
+#include <iterator>
+
 using Sim::parseInt;
 using Sim::report;
 using Sim::startsWith;
@@ -137,6 +140,23 @@ void ControlCommands::apply(const std::string& line) {
         ack();
     } else if (verb == "config" && w.size() >= 2 && w[1] == "reset") {
         state_.resetConfig();
+        ack();
+    } else if (verb == "config" && w.size() == 3 && w[1] == "misread" && w[2] == "none") {
+        state_.misreads.clear();
+        ack();
+    } else if (verb == "config" && w.size() == 5 && w[1] == "misread") {
+        static const std::string fields[] = {"channel",     "type",           "rawUnit",       "category",
+                                             "powerSupply", "conversionType", "conversionUnit"};
+        SimMisread m;
+        int position = 0;
+        m.field = w[3];
+        if (!parseInt(w[2], position) || position < 0 || !parseInt(w[4], m.value) ||
+            std::find(std::begin(fields), std::end(fields), m.field) == std::end(fields)) {
+            report("ERR config misread needs POSITION FIELD VALUE");
+            return;
+        }
+        m.position = static_cast<size_t>(position);
+        state_.misreads.push_back(m);
         ack();
     } else if (verb == "config" && w.size() >= 3 && w[1] == "add") {
         if (auto error = state_.writeConfig(line.substr(line.find("add") + 4)))

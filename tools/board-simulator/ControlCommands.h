@@ -34,6 +34,11 @@
 //   pcb REV | deveui HEX | software TEXT | period MINUTES
 //   sending lorawan|4g|both|none
 //   config clear | config reset | config add LINE   (LINE as in "write config sensors: ")
+//   config misread POSITION FIELD VALUE   "read config sensors" shows FIELD (channel, type,
+//                                rawUnit, category, powerSupply, conversionType or
+//                                conversionUnit) of the entry at POSITION (from 0) as
+//                                VALUE, whatever was written: a board that does not keep it
+//   config misread none          every entry reads as written again
 //   measure-overflow on|off      measures read "ovf"
 //   dump-frames N                the flash holds N generated frames
 //   dump-line TEXT               one more line after them (C escapes)

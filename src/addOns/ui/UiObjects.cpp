@@ -68,13 +68,17 @@ UiConfigZone::UiConfigZone(Ui::MainWindow& ui)
     : pelornZone(ui), carvetZone(ui), defaultParametersZone(ui), tabWidget_SpecConfigPanel(ui.tabWidget),
       comboBox_AcquisitionPeriod(ui.combox_acquisitionFreq), pushButton_ReadConfig(ui.pushButton_readConfig),
       pushButton_SendConfig(ui.pushButton_sendConfig), pushButton_TemplateExcel(ui.pushButton_templateExcel),
-      pushButton_ValiderExcel(ui.pushButton_validerExcel) {}
+      pushButton_ValiderExcel(ui.pushButton_validerExcel),
+      // Configuration files and the read-back check.
+      pushButton_SaveConfig(ui.pushButton_saveConfig), pushButton_LoadConfig(ui.pushButton_loadConfig),
+      pushButton_VerifyConfig(ui.pushButton_verifyConfig) {}
 
 UiDataVisualizationZone::UiDataVisualizationZone(Ui::MainWindow& ui)
     : pushButton_StartStop(ui.pushButton_readData), comboBox_AvailableChannels(ui.comboBox),
       textBrowser_LastValue(ui.textBrowser_3), pushButton_ClearGraph(ui.pushButton_ClearReading),
-      widget_loadingZone(ui.widget_24), widget_loading(ui.widget_25), graphWidget_displayGraph(ui.widget_14) {
-}
+      widget_loadingZone(ui.widget_24), widget_loading(ui.widget_25), graphWidget_displayGraph(ui.widget_14),
+      // Export of the points shown.
+      pushButton_ExportGraph(ui.pushButton_exportGraph) {}
 
 UiSendingConfigZone::UiSendingConfigZone(Ui::MainWindow& ui)
     : tabWidget_WirelessConfig(ui.tabWidget_3), radioButton_LoraWan(ui.radioButton),

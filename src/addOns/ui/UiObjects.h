@@ -109,6 +109,10 @@ public:
     QPushButton* pushButton_SendConfig;
     QPushButton* pushButton_TemplateExcel;
     QPushButton* pushButton_ValiderExcel;
+    // Configuration files and the read-back check.
+    QPushButton* pushButton_SaveConfig;
+    QPushButton* pushButton_LoadConfig;
+    QPushButton* pushButton_VerifyConfig;
 };
 
 class UiDataVisualizationZone {
@@ -122,6 +126,8 @@ public:
     QWidget* widget_loadingZone;
     WaitingSpinner* widget_loading;
     GraphWidget* graphWidget_displayGraph;
+    // Writes the points shown (CSV) and the plot (PNG).
+    QPushButton* pushButton_ExportGraph;
 };
 
 class UiSendingConfigZone {

@@ -22,3 +22,5 @@ CliCommand decodeCommand();
 // The firmware update of the Update program page.
 CliCommand firmwareCheckCommand();
 CliCommand firmwareUpdateCommand();
+// Configuration files: write one to a board and read it back.
+CliCommand applyConfigCommand();

@@ -1,0 +1,207 @@
+#include "config/ConfigFile.h"
+
+#include "config/NumberText.h"
+#include "config/RecordJson.h"
+#include "config/StrictNumbers.h"
+#include "config/configFileUi.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+const QString FORMAT_NAME = QStringLiteral("Ostrell board configuration");
+const QString KEY_FORMAT = QStringLiteral("format");
+const QString KEY_VERSION = QStringLiteral("formatVersion");
+const QString KEY_KIND = QStringLiteral("boardKind");
+const QString KEY_PCB = QStringLiteral("pcbRevision");
+const QString KEY_PERIOD = QStringLiteral("acquisitionPeriodMinutes");
+const QString KEY_CHANNELS = QStringLiteral("channels");
+const QString KEY_EQUATION = QStringLiteral("equation");
+const QString KEY_EXTRA = QStringLiteral("extraParameters");
+constexpr int MAX_NAME_LENGTH = 32;
+
+[[noreturn]] void refuse(const QString& why) {
+    throw ConfigFileError(why.toStdString());
+}
+
+QJsonValue numberJson(const NumberValue& value) {
+    return value.toQText();
+}
+
+// The text as the wire would carry it: a plain integer stays whole, a real
+// written in its shortest form stays real, any other number text is kept
+// exactly as typed.
+NumberValue numberFromText(const QString& text, const QString& where) {
+    if (const auto whole = StrictNumbers::toInt64(text))
+        return NumberValue::whole(*whole);
+    const auto real = StrictNumbers::toReal(text);
+    if (!real)
+        refuse(QStringLiteral("%1 is not a number: \"%2\"").arg(where, text.left(MAX_NAME_LENGTH)));
+    if (numberQText(*real) == text)
+        return NumberValue::real(*real);
+    return NumberValue::text(text);
+}
+
+NumberValue numberField(const QJsonValue& value, const QString& where) {
+    if (!value.isString())
+        refuse(QStringLiteral("%1 must be a number written as text").arg(where));
+    return numberFromText(value.toString(), where);
+}
+
+int intField(const QJsonObject& object, const QString& key, const QString& where) {
+    const QJsonValue value = object.value(key);
+    const double d = value.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (!value.isDouble() || std::floor(d) != d || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
+        refuse(QStringLiteral("%1: %2 must be a whole number").arg(where, key));
+    return static_cast<int>(d);
+}
+
+QString nameField(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString() || value.toString().trimmed().isEmpty() ||
+        value.toString().size() > MAX_NAME_LENGTH)
+        refuse(QStringLiteral("%1 must be a text of 1 to %2 characters").arg(key).arg(MAX_NAME_LENGTH));
+    return value.toString();
+}
+
+QJsonObject channelJson(const GenericParameters& record) {
+    QJsonObject object = toJson(record);
+    const Equation& e = record.equation;
+    object.insert(KEY_EQUATION, QJsonObject{{QStringLiteral("a"), numberJson(e.a)},
+                                            {QStringLiteral("b"), numberJson(e.b)},
+                                            {QStringLiteral("c"), numberJson(e.c)},
+                                            {QStringLiteral("d"), numberJson(e.d)}});
+    QJsonArray extra;
+    for (const NumberValue& v : record.extraParameters)
+        extra.append(numberJson(v));
+    object.insert(KEY_EXTRA, extra);
+    return object;
+}
+
+GenericParameters channelFromJson(const QJsonValue& value, int index) {
+    const QString where = QStringLiteral("channel record %1").arg(index + 1);
+    if (!value.isObject())
+        refuse(where + QStringLiteral(" is not an object"));
+    const QJsonObject o = value.toObject();
+    GenericParameters record;
+    record.configNumber = intField(o, QStringLiteral("configNumber"), where);
+    record.channel = intField(o, QStringLiteral("channel"), where);
+    record.type = intField(o, QStringLiteral("type"), where);
+    record.rawUnit = intField(o, QStringLiteral("rawUnit"), where);
+    record.category = intField(o, QStringLiteral("category"), where);
+    record.powerSupply = intField(o, QStringLiteral("powerSupply"), where);
+    record.conversionType = intField(o, QStringLiteral("conversionType"), where);
+    if (!o.value(QStringLiteral("conversionUnit")).isNull())
+        record.conversionUnit = intField(o, QStringLiteral("conversionUnit"), where);
+
+    const QJsonValue equation = o.value(KEY_EQUATION);
+    if (!equation.isObject())
+        refuse(QStringLiteral("%1: %2 must hold a, b, c and d").arg(where, KEY_EQUATION));
+    const QJsonObject eq = equation.toObject();
+    NumberValue* coefficients[] = {&record.equation.a, &record.equation.b, &record.equation.c,
+                                   &record.equation.d};
+    const char* names[] = {"a", "b", "c", "d"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        *coefficients[i] = numberField(eq.value(name), QStringLiteral("%1: equation %2").arg(where, name));
+    }
+
+    const QJsonValue extra = o.value(KEY_EXTRA);
+    if (!extra.isArray() || extra.toArray().size() > BoardConfigFile::MAX_EXTRA_PARAMETERS)
+        refuse(QStringLiteral("%1: %2 must be a list of at most %3 numbers")
+                   .arg(where, KEY_EXTRA)
+                   .arg(BoardConfigFile::MAX_EXTRA_PARAMETERS));
+    int n = 0;
+    for (const QJsonValue& v : extra.toArray())
+        record.extraParameters.append(
+            numberField(v, QStringLiteral("%1: extra parameter %2").arg(where).arg(++n)));
+    return record;
+}
+
+QString periodText(int minutes) {
+    return QStringLiteral("%1 min").arg(minutes);
+}
+
+} // namespace
+
+namespace ConfigFile {
+
+QByteArray toJson(const BoardConfigFile& config) {
+    QJsonArray channels;
+    for (const GenericParameters& record : config.channels)
+        channels.append(channelJson(record));
+    const QJsonObject root{{KEY_FORMAT, FORMAT_NAME},          {KEY_VERSION, BoardConfigFile::FORMAT_VERSION},
+                           {KEY_KIND, config.boardKind},       {KEY_PCB, config.pcbRevision},
+                           {KEY_PERIOD, config.periodMinutes}, {KEY_CHANNELS, channels}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+BoardConfigFile fromJson(const QByteArray& json) {
+    if (json.size() > BoardConfigFile::MAX_FILE_BYTES)
+        refuse(QStringLiteral("the file is larger than %1 bytes").arg(BoardConfigFile::MAX_FILE_BYTES));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        refuse(QStringLiteral("not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || root.value(KEY_FORMAT).toString() != FORMAT_NAME)
+        refuse(QStringLiteral("not a board configuration file of Ostrell"));
+    const QJsonValue version = root.value(KEY_VERSION);
+    if (version.toDouble() != BoardConfigFile::FORMAT_VERSION)
+        refuse(QStringLiteral("format version %1 is not known (this release reads %2)")
+                   .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("(none)"))
+                   .arg(BoardConfigFile::FORMAT_VERSION));
+
+    BoardConfigFile config;
+    config.boardKind = nameField(root, KEY_KIND);
+    config.pcbRevision = nameField(root, KEY_PCB);
+    config.periodMinutes = intField(root, KEY_PERIOD, QStringLiteral("the file"));
+    if (std::find(std::begin(ACQUISITION_FREQ_POSSIBILITIES), std::end(ACQUISITION_FREQ_POSSIBILITIES),
+                  config.periodMinutes) == std::end(ACQUISITION_FREQ_POSSIBILITIES))
+        refuse(QStringLiteral("the acquisition period %1 is not one the boards offer")
+                   .arg(periodText(config.periodMinutes)));
+    const QJsonValue channels = root.value(KEY_CHANNELS);
+    if (!channels.isArray() || channels.toArray().size() > BoardConfigFile::MAX_RECORDS)
+        refuse(QStringLiteral("%1 must be a list of at most %2 records")
+                   .arg(KEY_CHANNELS)
+                   .arg(BoardConfigFile::MAX_RECORDS));
+    int index = 0;
+    for (const QJsonValue& v : channels.toArray())
+        config.channels.append(channelFromJson(v, index++));
+    return config;
+}
+
+void save(const QString& path, const BoardConfigFile& config) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    const QByteArray json = toJson(config);
+    if (file.write(json) != json.size() || !file.commit())
+        refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+BoardConfigFile load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    // One byte more than allowed tells a file that is too large.
+    return fromJson(file.read(BoardConfigFile::MAX_FILE_BYTES + 1));
+}
+
+QString mismatch(const BoardConfigFile& config, const QString& boardKind, const QString& pcbRevision) {
+    if (config.boardKind == boardKind && config.pcbRevision == pcbRevision)
+        return QString();
+    return QStringLiteral("the file is for %1 %2 boards, this board is %3 %4")
+        .arg(config.boardKind, config.pcbRevision,
+             boardKind.isEmpty() ? QStringLiteral("of unknown kind") : boardKind, pcbRevision);
+}
+
+} // namespace ConfigFile
