@@ -13,8 +13,9 @@ namespace {
 // Help order. A new command is one more row.
 const QList<CliCommand>& commands() {
     static const QList<CliCommand> table = {
-        portsCommand(), identityCommand(),   configCommand(), sendingCommand(), measureCommand(),
-        rawCommand(),   eraseFlashCommand(), dumpCommand(),   decodeCommand(),
+        portsCommand(),   identityCommand(),    configCommand(),       sendingCommand(),
+        measureCommand(), rawCommand(),         eraseFlashCommand(),   dumpCommand(),
+        decodeCommand(),  checkDeviceCommand(), checkGatewayCommand(),
     };
     return table;
 }

@@ -18,3 +18,7 @@ CliCommand rawCommand();
 CliCommand eraseFlashCommand();
 CliCommand dumpCommand();
 CliCommand decodeCommand();
+
+// The connectivity checks, run by the Wireless page's view models.
+CliCommand checkDeviceCommand();
+CliCommand checkGatewayCommand();
