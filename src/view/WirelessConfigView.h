@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class CheckDeviceView;
+class CheckGatewayView;
 class Model;
 class UiCheckDeviceZone;
 class UiCheckGatewayZone;
@@ -22,10 +24,15 @@ public:
     // The sending settings just read from the board.
     void setup(const QString& boardName, const SendingParameters& config);
 
+    CheckDeviceView& checkDeviceView() { return *checkDeviceView_; }
+    CheckGatewayView& checkGatewayView() { return *checkGatewayView_; }
+
 private:
     UiSendingConfigZone& uiSendingConfig_;
     UiCheckDeviceZone& uiCheckDevice_;
     UiCheckGatewayZone& uiCheckGateway_;
     UserInteractionDisplay& userInteraction_;
     Model& model_;
+    CheckDeviceView* checkDeviceView_;
+    CheckGatewayView* checkGatewayView_;
 };

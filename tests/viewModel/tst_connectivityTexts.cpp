@@ -1,5 +1,6 @@
-// The checks' verdicts and the device check's blocks: pure functions of the
-// values received.
+// The checks' verdicts and the device check's blocks, pure functions of the
+// values received; and a check that cannot start for want of a setting.
+#include "model/Model.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
 #include "viewModel/ConnectivityTexts.h"
@@ -136,6 +137,34 @@ private slots:
         QFETCH(MerivaneTextStruct, merivane);
         QFETCH(QString, html);
         QCOMPARE(merivaneBlockText(merivane), html);
+    }
+
+    // Nothing is asked of the board or the service; the reason names the
+    // setting, and the check is over at once.
+    void checksNotStarted_settingMissing() {
+        Model model;
+        CheckServiceSettings settings;
+        settings.url = QStringLiteral("https://127.0.0.1:1/prod/iot/checkRoad");
+        CheckDeviceViewModel device(model, settings);
+        CheckGatewayViewModel gateway(model, settings);
+        QSignalSpy deviceWhy(&device, &CheckDeviceViewModel::signal_CheckNotStarted);
+        QSignalSpy deviceEnd(&device, &CheckDeviceViewModel::signal_EndCheckConnection);
+        QSignalSpy deviceStatus(&device, &CheckDeviceViewModel::signal_UpdateStatusText);
+        QSignalSpy gatewayWhy(&gateway, &CheckGatewayViewModel::signal_CheckNotStarted);
+        QSignalSpy gatewayEnd(&gateway, &CheckGatewayViewModel::signal_EndCheckConnection);
+
+        device.checkConnectionStart();
+        gateway.checkGatewayStart(QStringLiteral("A840411D2F8C4150"));
+
+        QCOMPARE(deviceWhy.size(), 1);
+        QVERIFY(deviceWhy.at(0).at(0).toString().startsWith("The check service token is not set"));
+        QVERIFY(deviceWhy.at(0).at(0).toString().contains("The internet probe URL is not set"));
+        QCOMPARE(deviceEnd.size(), 1);
+        QVERIFY(deviceStatus.isEmpty());
+        QVERIFY(!device.running() && model.serial.busyJob().isEmpty());
+        QCOMPARE(gatewayWhy.size(), 1);
+        QVERIFY(gatewayWhy.at(0).at(0).toString().startsWith("The check service token is not set"));
+        QCOMPARE(gatewayEnd.size(), 1);
     }
 };
 
