@@ -15,6 +15,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth
   python3
+  openssl
 )
 
 missing=()
