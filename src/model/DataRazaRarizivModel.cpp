@@ -54,6 +54,14 @@ bool DataRazaRarizivModel::isGatewayEuiFormat(const QString& chaine) {
     return RazaRarizivReplies::isGatewayEuiFormat(chaine);
 }
 
+const QSslConfiguration& DataRazaRarizivModel::tlsConfiguration() const {
+    std::call_once(tlsOnce_, [this] {
+        tls_ = QSslConfiguration::defaultConfiguration();
+        tls_.setCaCertificates(tls_.caCertificates() + settings_.extraCertificates);
+    });
+    return tls_;
+}
+
 DataRazaRarizivModel::Reply DataRazaRarizivModel::query(const QUrlQuery& parameters) const {
     QUrl url(settings_.url);
     url.setQuery(parameters);
@@ -62,9 +70,7 @@ DataRazaRarizivModel::Reply DataRazaRarizivModel::query(const QUrlQuery& paramet
     // A redirect would carry the token elsewhere: none is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(queryTimeoutMs_);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() + settings_.extraCertificates);
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(tlsConfiguration());
 
     QNetworkAccessManager manager;
     Reply result;

@@ -14,9 +14,11 @@
 #include "model/SerialComModel.h"
 
 #include <QByteArray>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantList>
+#include <mutex>
 
 class DataRazaRarizivModel {
 public:
@@ -51,7 +53,12 @@ private:
         bool tooLarge = false;
     };
     Reply query(const QUrlQuery& query) const;
+    // The system's CAs and the settings' extra ones, gathered at the first
+    // query (reading the system's store is the costly part of a query).
+    const QSslConfiguration& tlsConfiguration() const;
 
     CheckServiceSettings settings_;
     int queryTimeoutMs_;
+    mutable std::once_flag tlsOnce_;
+    mutable QSslConfiguration tls_;
 };
