@@ -224,7 +224,8 @@ private slots:
     void checkDevice_settingMissing() {
         QProcessEnvironment env = service->environment();
         env.remove("OSTRELL_CHECK_TOKEN");
-        env.insert("XDG_CONFIG_HOME", QDir::tempPath() + "/ostrell-no-settings");
+        const QTemporaryDir emptyConfig; // no settings store to fall back on
+        env.insert("XDG_CONFIG_HOME", emptyConfig.path());
         const Run r = cli({"check-device", "--port", board->path()}, env);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains("The check service token is not set: set OSTRELL_CHECK_TOKEN"),

@@ -214,6 +214,22 @@ private slots:
         QVERIFY(!page.shell->debugText().contains("check", Qt::CaseInsensitive));
     }
 
+    // A check after one whose join failed: each step's result is handled
+    // once, so one test uplink and one service query follow.
+    void checkDevice_afterAFailedJoin_oneOfEachStep() {
+        Page page;
+        page.board.control("wireless join fail fail fail");
+        QVERIFY(page.runDeviceCheck());
+        QCOMPARE(page.status()->text(), statusText(StatusTextEnum::FAILED_GATEWAY_OR_SENSOR));
+        page.board.clearReceived();
+
+        QVERIFY(page.runDeviceCheck());
+        QCOMPARE(page.status()->text(), statusText(StatusTextEnum::SUCCESS));
+        QCOMPARE(page.board.receivedCommands(),
+                 (QStringList{"check wireless connection init", "check wireless connection send"}));
+        QCOMPARE(service->requests().size(), 1);
+    }
+
     // Names from the service and the board are shown as characters; a new
     // set-up shows the new DevEUI with the last check's status.
     void checkDevice_escapedTextsAndNewSetup() {
