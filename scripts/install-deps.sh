@@ -17,6 +17,7 @@ PACKAGES=(
   python3
   # dpkg-shlibdeps: the Debian package's dependencies (cpack -G DEB)
   dpkg-dev
+  openssl
 )
 
 missing=()

@@ -27,7 +27,7 @@ bash scripts/install-deps.sh
 
 build=${OSTRELL_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target Ostrell board-simulator
+cmake --build "$build" -j2 --target Ostrell board-simulator check-service-simulator
 
 simulator="$build/bin/board-simulator"
 ostrell="$build/bin/Ostrell"
@@ -81,6 +81,37 @@ start_board() {
 start_board board1-pelorn PELORN 3.7 --bootloader-link "$work/bootloader"
 start_board board2-carvet CARVET 4.2
 export OSTRELL_VIRTUAL_PORTS="$work/board1-pelorn=239A:800C;$work/board2-carvet=239A:800E"
+
+# The check service of the Wireless page's checks, simulated on this machine:
+# HTTPS on 127.0.0.1 with a certificate of a CA made for this run, and the
+# internet probe. The simulated Pelorn's device is known with its last value
+# on time, and the gateway A840411D2F8C4150 was heard 10 s ago.
+service="$build/bin/check-service-simulator"
+bash tools/check-service-simulator/make-certificates.sh "$work/certificates"
+mkfifo "$work/service.ctl"
+eval "exec $fd<>\"\$work/service.ctl\""
+service_fd=$fd
+fd=$((fd + 1))
+export OSTRELL_CHECK_TOKEN=$(head -c 30 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 40)
+"$service" --cert "$work/certificates/server.pem" --key "$work/certificates/server.key" \
+  <"$work/service.ctl" >"$work/service.out" 2>"$work/service.err" &
+pids+=($!)
+for _ in $(seq 100); do
+  if grep -q '^PROBE-PORT ' "$work/service.out" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if ! grep -q '^PROBE-PORT ' "$work/service.out" 2>/dev/null; then
+  echo "run-demo: the simulated check service did not start:" >&2
+  cat "$work/service.err" >&2
+  exit 1
+fi
+printf 'device 0011223344556677 on-time\ngateway A840411D2F8C4150 10\n' >&"$service_fd"
+export OSTRELL_CHECK_URL="https://127.0.0.1:$(sed -n 's/^HTTPS //p' "$work/service.out")/prod/iot/checkRoad"
+export OSTRELL_PROBE_URL="http://127.0.0.1:$(sed -n 's/^PROBE-PORT //p' "$work/service.out")/"
+export OSTRELL_CHECK_CA_FILE="$work/certificates/ca.pem"
+echo "Simulated check service: $OSTRELL_CHECK_URL (gateway EUI to check: A840411D2F8C4150)"
 
 echo "Simulated boards: PELORN / $work/board1-pelorn, CARVET / $work/board2-carvet"
 

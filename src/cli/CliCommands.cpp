@@ -22,6 +22,8 @@ const QList<CliCommand>& commands() {
         eraseFlashCommand(),
         dumpCommand(),
         decodeCommand(),
+        checkDeviceCommand(),
+        checkGatewayCommand(),
         firmwareCheckCommand(),
         firmwareUpdateCommand(),
         // Configuration files

@@ -1,5 +1,7 @@
 #include "view/WirelessConfigView.h"
 
+#include "view/wireless/CheckDeviceView.h"
+#include "view/wireless/CheckGatewayView.h"
 #include "view/wireless/SendingPanelView.h"
 
 WirelessConfigView::WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiCheckDeviceZone& uiCheckDevice,
@@ -7,8 +9,12 @@ WirelessConfigView::WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiC
                                        UserInteractionDisplay& userInteraction, Model& model, QObject* parent)
     : QObject(parent), uiSendingConfig_(uiSendingConfig), uiCheckDevice_(uiCheckDevice),
       uiCheckGateway_(uiCheckGateway), userInteraction_(userInteraction), model_(model),
-      sendingPanel_(new SendingPanelView(uiSendingConfig, model, this)) {}
+      sendingPanel_(new SendingPanelView(uiSendingConfig, model, this)),
+      checkDeviceView_(new CheckDeviceView(uiCheckDevice, userInteraction, model, this)),
+      checkGatewayView_(new CheckGatewayView(uiCheckGateway, userInteraction, model, this)) {}
 
 void WirelessConfigView::setup(const QString& boardName, const SendingParameters& config) {
     sendingPanel_->setup(boardName, config);
+    checkDeviceView_->setup(config);
+    checkGatewayView_->setup();
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class CheckDeviceView;
+class CheckGatewayView;
 class Model;
 class SendingPanelView;
 class UiCheckDeviceZone;
@@ -23,6 +25,9 @@ public:
     // The sending settings just read from the board.
     void setup(const QString& boardName, const SendingParameters& config);
 
+    CheckDeviceView& checkDeviceView() { return *checkDeviceView_; }
+    CheckGatewayView& checkGatewayView() { return *checkGatewayView_; }
+
 private:
     UiSendingConfigZone& uiSendingConfig_;
     UiCheckDeviceZone& uiCheckDevice_;
@@ -30,4 +35,6 @@ private:
     UserInteractionDisplay& userInteraction_;
     Model& model_;
     SendingPanelView* sendingPanel_;
+    CheckDeviceView* checkDeviceView_;
+    CheckGatewayView* checkGatewayView_;
 };

@@ -9,13 +9,18 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace {
 const QSize DEFAULT_SIZE(1455, 762);
 
 // Why `label` cuts its text; empty when the text shows whole.
 QString labelFault(const QLabel* label) {
-    const QString text = label->text();
+    // Rich text is measured as it shows, without its markup.
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    const QString text = rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
     if (text.isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
         return {};
     const QFontMetrics fm = label->fontMetrics();

@@ -128,10 +128,18 @@ std::string BoardAnswers::answer(const std::string& command) {
             return "errorCode: 19\n";
         return state_.measureReply(position) + ok;
     }
-    if (command == "check wireless connection init")
-        return wirelessOk_ ? "Join request sent\nInit OK\n" + ok : "Join request sent\nJoin failed\n" + ok;
-    if (command == "check wireless connection send")
-        return wirelessOk_ ? "Uplink sent\n" + ok : std::string("Uplink failed\nerrorCode: 17\n");
+    if (command == "check wireless connection init" || command == "check wireless connection send") {
+        const bool join = command == "check wireless connection init";
+        std::deque<bool>& script = join ? joinScript_ : sendScript_;
+        bool success = wirelessOk_;
+        if (!script.empty()) {
+            success = script.front();
+            script.pop_front();
+        }
+        if (join)
+            return success ? "Join request sent\nInit OK\n" + ok : "Join request sent\nJoin failed\n" + ok;
+        return success ? "Uplink sent\n" + ok : std::string("Uplink failed\nerrorCode: 17\n");
+    }
     if (command == "read flash") {
         // Built now so that the dump itself streams out at once.
         dumpCache_ = state_.dumpText();

@@ -7,6 +7,7 @@
 #include "BoardState.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     void setReplyDelayMs(int ms) { replyDelayMs_ = ms; }
     void setWirelessOk(bool ok) { wirelessOk_ = ok; }
     void setWirelessDelayMs(int ms) { wirelessDelayMs_ = ms; }
+    // Outcomes of the next join ("check wireless connection init") or test
+    // uplink ("... send") attempts, in order; after them, setWirelessOk rules.
+    void scriptWireless(bool join, std::deque<bool> outcomes) {
+        (join ? joinScript_ : sendScript_) = std::move(outcomes);
+    }
 
 private:
     std::string answer(const std::string& command);
@@ -52,6 +58,8 @@ private:
     int replyDelayMs_ = 0;
     int wirelessDelayMs_ = 300;
     bool wirelessOk_ = true;
+    std::deque<bool> joinScript_;
+    std::deque<bool> sendScript_;
     bool dumpArmed_ = false;
     std::string dumpCache_;
 };

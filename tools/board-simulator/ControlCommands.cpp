@@ -77,6 +77,17 @@ void ControlCommands::apply(const std::string& line) {
         }
         answers_.setReplyDelayMs(ms);
         ack();
+    } else if (verb == "wireless" && w.size() >= 3 && (w[1] == "join" || w[1] == "send")) {
+        std::deque<bool> outcomes;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] != "ok" && w[i] != "fail") {
+                report("ERR wireless join|send takes ok or fail per attempt");
+                return;
+            }
+            outcomes.push_back(w[i] == "ok");
+        }
+        answers_.scriptWireless(w[1] == "join", std::move(outcomes));
+        ack();
     } else if (verb == "wireless" && w.size() >= 2) {
         answers_.setWirelessOk(w[1] == "ok");
         if (w.size() >= 3) {

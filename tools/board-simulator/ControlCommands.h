@@ -28,6 +28,10 @@
 //   rate BYTES_PER_SECOND        wire speed of the replies (0: no limit)
 //   wireless ok|fail [MS]        the wireless check succeeds or fails; its
 //                                replies leave MS later (300 at start)
+//   wireless join|send ok|fail ...   the next join (init) or test uplink (send)
+//                                attempts succeed or fail in this order, one
+//                                word per attempt; later ones follow
+//                                "wireless ok|fail" again
 //
 // The board:
 //   kind PELORN|CARVET|SUMBRA|DWERIN   also resets the configuration to the kind's

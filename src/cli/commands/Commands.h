@@ -24,3 +24,6 @@ CliCommand firmwareCheckCommand();
 CliCommand firmwareUpdateCommand();
 // Configuration files: write one to a board and read it back.
 CliCommand applyConfigCommand();
+// The connectivity checks, run by the Wireless page's view models.
+CliCommand checkDeviceCommand();
+CliCommand checkGatewayCommand();

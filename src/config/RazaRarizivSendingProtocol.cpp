@@ -1,0 +1,3 @@
+#include "config/RazaRarizivSendingProtocol.h"
+
+const QString DeviceInfoStruct::GATEWAY_PROVIDER = QStringLiteral("Chirpstack");

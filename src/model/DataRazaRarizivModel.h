@@ -1,0 +1,64 @@
+#pragma once
+// Client of the check service, which tells what the far end of a device's
+// data road knows: the network server's last contact with a device or a
+// gateway, and the data platform's last values. Also the internet probe.
+//
+// The two queries run on worker threads, each in an event loop of its own
+// (a network manager per call, so concurrent calls share nothing); the probe
+// runs on the GUI thread, bounded by its time-out. The token travels only in
+// the request's "X-Api-Key" header: no line written here shows it.
+// Certificates are verified; the settings' CA file only adds trust.
+
+#include "config/RazaRarizivSendingProtocol.h"
+#include "model/CheckServiceSettings.h"
+#include "model/SerialComModel.h"
+
+#include <QByteArray>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrlQuery>
+#include <QVariantList>
+#include <mutex>
+
+class DataRazaRarizivModel {
+public:
+    static constexpr int QUERY_TIMEOUT_MS = 30000;
+    static constexpr int PROBE_TIMEOUT_MS = 1000;
+    static const QString WRONG_DEV_EUI_TEXT;
+    static const QString WRONG_GATEWAY_EUI_TEXT;
+    static const QString TRANSPORT_FAILURE_TEXT; // followed by the failure's description
+    static const QString QUERY_FAILURE_TEXT;     // followed by the status
+
+    explicit DataRazaRarizivModel(CheckServiceSettings settings = CheckServiceSettings::current(),
+                                  int queryTimeoutMs = QUERY_TIMEOUT_MS);
+
+    // parameters: [DevEUI]. (false, DeviceInfoStruct) or (true, nothing).
+    TaskResult getDeviceInfo(const QVariantList& parameters) const;
+    // parameters: [gateway EUI], trimmed here. (false, {"lastSeen": value as
+    // received}) or (true, an empty map).
+    TaskResult getGatewayInfo(const QVariantList& parameters) const;
+    // True when the probe URL answers 200 within the time-out.
+    bool checkInternet() const;
+    bool checkInternet(const QString& url, int timeoutMs) const;
+    static bool isGatewayEuiFormat(const QString& chaine);
+
+    const CheckServiceSettings& settings() const { return settings_; }
+
+private:
+    struct Reply {
+        bool transported = false;
+        QString failure; // transport failure, when not transported
+        int status = 0;
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    Reply query(const QUrlQuery& query) const;
+    // The system's CAs and the settings' extra ones, gathered at the first
+    // query (reading the system's store is the costly part of a query).
+    const QSslConfiguration& tlsConfiguration() const;
+
+    CheckServiceSettings settings_;
+    int queryTimeoutMs_;
+    mutable std::once_flag tlsOnce_;
+    mutable QSslConfiguration tls_;
+};

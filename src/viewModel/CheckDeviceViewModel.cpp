@@ -1,0 +1,239 @@
+#include "viewModel/CheckDeviceViewModel.h"
+
+#include "config/NumberText.h"
+#include "config/RazaRarizivSendingProtocol.h"
+#include "model/Model.h"
+#include "model/SerialErrors.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDeviceCheck, "ostrell.check.device")
+
+const QString CheckDeviceViewModel::JOB_NAME = QStringLiteral("checking the device's connection");
+const QString CheckDeviceViewModel::NO_INTERNET_TEXT = QStringLiteral("Computer does not have internet");
+const QString CheckDeviceViewModel::JOIN_SUCCESS_TEXT = QStringLiteral("Join request Success");
+const QString CheckDeviceViewModel::JOIN_ERROR_TEXT = QStringLiteral("Join request Error");
+const QString CheckDeviceViewModel::ERROR_TEXT = QStringLiteral("Error");
+
+bool roadComplete(const QDateTime& serverLastSeen, const std::optional<QDateTime>& platformTime) {
+    if (!platformTime)
+        return false;
+    return platformTime->msecsTo(serverLastSeen) <= CheckDeviceViewModel::ROAD_TOLERANCE_MS;
+}
+
+QString localTimeText(const QDateTime& at) {
+    return at.toTimeZone(LOCAL_TIMEZONE()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+CheckDeviceViewModel::CheckDeviceViewModel(Model& model, CheckServiceSettings settings, QObject* parent)
+    : QObject(parent), model_(model), client_(std::move(settings)) {
+    qRegisterMetaType<DeviceTextStruct>();
+    qRegisterMetaType<ServerTextStruct>();
+    qRegisterMetaType<MerivaneTextStruct>();
+    qRegisterMetaType<StatusTextEnum>();
+    qRegisterMetaType<ConnectionStateEnum>();
+    connect(this, &CheckDeviceViewModel::signal_checkDeviceRetryCounter, this,
+            &CheckDeviceViewModel::deviceRetryCounter);
+}
+
+CheckDeviceViewModel::~CheckDeviceViewModel() {
+    pool_.waitForDone();
+}
+
+void CheckDeviceViewModel::setup(const QString& devEui) {
+    deviceText_.devEui = devEui;
+}
+
+void CheckDeviceViewModel::clear() {
+    deviceText_.clear();
+    serverText_.clear();
+    merivaneText_.clear();
+    emit signal_UpdateDevice(deviceText_);
+    emit signal_UpdateServer(serverText_);
+    emit signal_UpdateMerivane(merivaneText_);
+    emit signal_UpdateStatusText(StatusTextEnum::CLEAR);
+}
+
+void CheckDeviceViewModel::checkConnectionStart() {
+    const QStringList problems = client_.settings().problems(true);
+    if (!problems.isEmpty()) {
+        const QString why = problems.join(QLatin1Char(' '));
+        qCWarning(lcDeviceCheck).noquote() << why;
+        emit signal_CheckNotStarted(why);
+        emit signal_EndCheckConnection();
+        return;
+    }
+    boardHold_ = model_.serial.tryHold(JOB_NAME);
+    if (!boardHold_) {
+        emit signal_EndCheckConnection();
+        throw LinkBusyError(model_.serial.busyText().toStdString());
+    }
+    running_ = true;
+    emit signal_UpdateStatusText(StatusTextEnum::PROCESSING);
+    checkDeviceStartStep1();
+}
+
+void CheckDeviceViewModel::startWorker(WorkerTask::TaskFunction function, const QVariantList& parameters,
+                                       int retryCount, Step end, bool boardRetries) {
+    stepConnection_ = connect(this, &CheckDeviceViewModel::signal_checkConnectionThreadResult, this,
+                              [this, end](bool isError, const QVariant& data) {
+                                  handledWorker_ = currentWorker_;
+                                  (this->*end)(isError, data);
+                              });
+    const quint64 worker = ++currentWorker_;
+    WorkerTask::RetryCountSignal retry = [this, boardRetries](int failures) {
+        if (boardRetries)
+            emit signal_checkDeviceRetryCounter(failures);
+        else
+            emit signal_checkServerRetryCounter(failures);
+    };
+    pool_.start(new WorkerTask(
+        std::move(function), parameters, retryCount,
+        [this](bool isError, const QVariant& data) {
+            emit signal_checkConnectionThreadResult(isError, data);
+        },
+        std::move(retry),
+        [this, worker] {
+            QMetaObject::invokeMethod(
+                this, [this, worker] { workerEnded(worker); }, Qt::QueuedConnection);
+        }));
+}
+
+void CheckDeviceViewModel::detach() {
+    disconnect(stepConnection_);
+}
+
+void CheckDeviceViewModel::workerEnded(quint64 worker) {
+    if (worker != currentWorker_ || worker == handledWorker_ || !running_)
+        return;
+    // The step's function failed (an unplugged board); the failure handler
+    // has told the user. The check ends here so that it can be run again.
+    detach();
+    qCWarning(lcDeviceCheck) << "The check stopped on a failure";
+    if (boardHold_)
+        emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::FAIL);
+    else
+        emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::FAIL);
+    emit signal_UpdateStatusText(StatusTextEnum::CLEAR);
+    checkConnectionEnd();
+}
+
+void CheckDeviceViewModel::setJoinStatus(const QString& text) {
+    deviceText_.joinRequestStatus = text;
+    emit signal_UpdateDevice(deviceText_);
+}
+
+void CheckDeviceViewModel::deviceRetryCounter(int counter) {
+    if (counter < MAX_LORA_ATTEMPTS)
+        setJoinStatus(QStringLiteral("Try: %1/%2").arg(counter + 1).arg(MAX_LORA_ATTEMPTS));
+}
+
+void CheckDeviceViewModel::checkDeviceStartStep1() {
+    emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::PROCESSING);
+    setJoinStatus(QStringLiteral("Try: 1/%1").arg(MAX_LORA_ATTEMPTS));
+    SerialCom& serial = model_.serial;
+    startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionInit(p); }, {},
+                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep1, true);
+}
+
+void CheckDeviceViewModel::checkDeviceEndStep1(bool isError, const QVariant&) {
+    detach();
+    if (isError) {
+        setJoinStatus(JOIN_ERROR_TEXT);
+        emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::FAIL);
+        emit signal_UpdateStatusText(StatusTextEnum::FAILED_GATEWAY_OR_SENSOR);
+        checkConnectionEnd();
+        return;
+    }
+    setJoinStatus(JOIN_SUCCESS_TEXT);
+    checkDeviceStartStep2();
+}
+
+void CheckDeviceViewModel::checkDeviceStartStep2() {
+    SerialCom& serial = model_.serial;
+    startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionSend(p); }, {},
+                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep2, true);
+}
+
+void CheckDeviceViewModel::checkDeviceEndStep2(bool isError, const QVariant&) {
+    detach();
+    // The board's part is over: other pages may use it again.
+    boardHold_.release();
+    if (isError) {
+        emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::FAIL);
+        emit signal_UpdateStatusText(StatusTextEnum::FAILED_SENSOR_COVERAGE);
+        checkConnectionEnd();
+        return;
+    }
+    emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::SUCCESS);
+    checkServerStart();
+}
+
+void CheckDeviceViewModel::checkServerStart() {
+    if (!client_.checkInternet()) {
+        qCWarning(lcDeviceCheck).noquote() << NO_INTERNET_TEXT;
+        serverText_.internetIssue = true;
+        merivaneText_.internetIssue = true;
+        emit signal_UpdateServer(serverText_);
+        emit signal_UpdateMerivane(merivaneText_);
+        emit signal_UpdateStatusText(StatusTextEnum::FAILED_INTERNET_CONNECTION);
+        checkConnectionEnd();
+        return;
+    }
+    emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::PROCESSING);
+    const DataRazaRarizivModel* client = &client_;
+    startWorker([client](const QVariantList& p) { return client->getDeviceInfo(p); }, {deviceText_.devEui},
+                SERVICE_RETRY_COUNT, &CheckDeviceViewModel::checkServerEnd, false);
+}
+
+void CheckDeviceViewModel::checkServerEnd(bool isError, const QVariant& data) {
+    if (isError || !data.canConvert<DeviceInfoStruct>()) {
+        serverText_.gatewayProvider = ERROR_TEXT;
+        emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::FAIL);
+        emit signal_UpdateStatusText(StatusTextEnum::FAILED_ROAD_CHECKER);
+    } else {
+        const DeviceInfoStruct info = data.value<DeviceInfoStruct>();
+        qCInfo(lcDeviceCheck).noquote()
+            << "Device info: provider" << info.gatewayProvider << "last seen"
+            << info.lastSeen.toString(Qt::ISODateWithMs) << "rssi" << valueText(info.rssi) << "snr"
+            << (info.snr ? numberQText(*info.snr) : QString()) << "project"
+            << info.projectName.value_or(QString()) << "site" << info.siteName.value_or(QString())
+            << "sensor type" << info.sensorType.value_or(QString());
+        for (const DeviceValueStruct& v : info.lastValues)
+            qCInfo(lcDeviceCheck).noquote()
+                << "Last value:" << v.name << numberQText(v.value) << v.timestamp.toString(Qt::ISODateWithMs);
+
+        serverText_.gatewayProvider = info.gatewayProvider;
+        serverText_.lastSeen = localTimeText(info.lastSeen);
+        serverText_.rssi = info.rssi;
+        serverText_.snr = info.snr ? QVariant(*info.snr) : QVariant();
+        merivaneText_.projectName = info.projectName.value_or(QString());
+        merivaneText_.siteName = info.siteName.value_or(QString());
+
+        // The platform's first value, not its newest, is the one judged.
+        std::optional<QDateTime> platformTime;
+        if (!info.lastValues.isEmpty())
+            platformTime = info.lastValues.first().timestamp;
+        merivaneText_.lastSeen = platformTime ? localTimeText(*platformTime) : ERROR_TEXT;
+
+        if (roadComplete(info.lastSeen, platformTime)) {
+            emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::SUCCESS);
+            emit signal_UpdateStatusText(StatusTextEnum::SUCCESS);
+        } else {
+            emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::FAIL);
+            serverText_.changeLastSeenColorToRed();
+            merivaneText_.changeLastSeenColorToRed();
+            emit signal_UpdateStatusText(StatusTextEnum::FAILED_ROAD_CHECKER);
+        }
+    }
+    emit signal_UpdateServer(serverText_);
+    emit signal_UpdateMerivane(merivaneText_);
+    detach();
+    checkConnectionEnd();
+}
+
+void CheckDeviceViewModel::checkConnectionEnd() {
+    boardHold_.release();
+    running_ = false;
+    emit signal_EndCheckConnection();
+}

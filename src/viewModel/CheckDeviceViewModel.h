@@ -1,0 +1,109 @@
+#pragma once
+// The device check: the whole data road of the connected board, one link
+// after the other. The board joins and sends a test uplink (each up to three
+// attempts, in a worker task holding the board link), the computer's
+// internet access is probed, then the check service tells whether the data
+// platform holds a value as recent as the network server's last contact.
+//
+// Steps run on the GUI thread in turn; the result signal has exactly one
+// step handler connected at a time. The board link is held from the join to
+// the end of the test uplink, so other pages' board actions are refused with
+// "Board busy" meanwhile instead of waiting behind the check.
+
+#include "model/CheckServiceSettings.h"
+#include "model/DataRazaRarizivModel.h"
+#include "model/SerialComModel.h"
+#include "viewModel/ConnectivityTexts.h"
+#include "viewModel/WorkerTask.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+#include <QVariant>
+#include <optional>
+
+class Model;
+
+// The road is whole when the data platform's time is at most a second
+// before the network server's last contact (a later one passes too). No
+// platform time at all is a broken road.
+bool roadComplete(const QDateTime& serverLastSeen, const std::optional<QDateTime>& platformTime);
+// "yyyy-MM-dd HH:mm:ss" in the machine's time zone.
+QString localTimeText(const QDateTime& at);
+
+class CheckDeviceViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAX_LORA_ATTEMPTS = 3;
+    static constexpr int SERVICE_RETRY_COUNT = 1;
+    static constexpr qint64 ROAD_TOLERANCE_MS = 1000;
+    static const QString JOB_NAME;
+    static const QString NO_INTERNET_TEXT;
+    static const QString JOIN_SUCCESS_TEXT;
+    static const QString JOIN_ERROR_TEXT;
+    static const QString ERROR_TEXT;
+
+    explicit CheckDeviceViewModel(Model& model,
+                                  CheckServiceSettings settings = CheckServiceSettings::current(),
+                                  QObject* parent = nullptr);
+    ~CheckDeviceViewModel() override;
+
+    void setup(const QString& devEui);
+    const DeviceTextStruct& deviceText() const { return deviceText_; }
+    const ServerTextStruct& serverText() const { return serverText_; }
+    const MerivaneTextStruct& merivaneText() const { return merivaneText_; }
+    void clear();
+    // Starts a check. Missing settings end it at once with their reason;
+    // a link held by another job fails with LinkBusyError after ending it.
+    void checkConnectionStart();
+    bool running() const { return running_; }
+    // Waits (at most timeoutMs) for the running worker, at shutdown.
+    bool waitForWorker(int timeoutMs) { return pool_.waitForDone(timeoutMs); }
+
+    void checkDeviceStartStep1();
+    void checkDeviceEndStep1(bool isError, const QVariant& data);
+    void checkDeviceStartStep2();
+    void checkDeviceEndStep2(bool isError, const QVariant& data);
+    void checkServerStart();
+    void checkServerEnd(bool isError, const QVariant& data);
+    void checkConnectionEnd();
+    void deviceRetryCounter(int counter);
+
+signals:
+    void signal_UpdateStatusText(StatusTextEnum status);
+    void signal_UpdateDevice(const DeviceTextStruct& deviceText);
+    void signal_UpdateServer(const ServerTextStruct& serverText);
+    void signal_UpdateMerivane(const MerivaneTextStruct& merivaneText);
+    void signal_EndCheckConnection();
+    void signal_UpdateDeviceGatewayStatus(ConnectionStateEnum state);
+    void signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum state);
+    void signal_checkConnectionThreadResult(bool isError, const QVariant& data);
+    void signal_checkDeviceRetryCounter(int counter);
+    void signal_checkServerRetryCounter(int counter);
+    // Why the check did not start (a setting missing), in plain text.
+    void signal_CheckNotStarted(const QString& why);
+
+private:
+    using Step = void (CheckDeviceViewModel::*)(bool, const QVariant&);
+    void startWorker(WorkerTask::TaskFunction function, const QVariantList& parameters, int retryCount,
+                     Step end, bool boardRetries);
+    void detach();
+    void workerEnded(quint64 worker);
+    void setJoinStatus(const QString& text);
+
+    Model& model_;
+    const DataRazaRarizivModel client_;
+    DeviceTextStruct deviceText_;
+    ServerTextStruct serverText_;
+    MerivaneTextStruct merivaneText_;
+    QMetaObject::Connection stepConnection_;
+    LinkHold boardHold_;
+    bool running_ = false;
+    // Which worker runs, and which one's result has been handled: a worker
+    // that ends without a result failed and was reported elsewhere.
+    quint64 currentWorker_ = 0;
+    quint64 handledWorker_ = 0;
+    // Last: on destruction the pool is joined while the rest still exists.
+    QThreadPool pool_;
+};
