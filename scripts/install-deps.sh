@@ -15,6 +15,9 @@ PACKAGES=(
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth
   python3
+  # Calibration import: minizip reads the workbook; the tests make workbooks
+  # with openpyxl and certificates with Ghostscript's ps2pdf.
+  libminizip-dev python3-openpyxl ghostscript
 )
 
 missing=()
