@@ -13,8 +13,17 @@ namespace {
 // Help order. A new command is one more row.
 const QList<CliCommand>& commands() {
     static const QList<CliCommand> table = {
-        portsCommand(), identityCommand(),   configCommand(), sendingCommand(), measureCommand(),
-        rawCommand(),   eraseFlashCommand(), dumpCommand(),   decodeCommand(),
+        portsCommand(),
+        identityCommand(),
+        configCommand(),
+        sendingCommand(),
+        measureCommand(),
+        rawCommand(),
+        eraseFlashCommand(),
+        dumpCommand(),
+        decodeCommand(),
+        calibrationTemplateCommand(),
+        calibrationRecordsCommand(),
     };
     return table;
 }

@@ -216,6 +216,7 @@ private slots:
         QTest::addColumn<std::optional<double>>("number");
         QTest::newRow("decimal comma") << "2,5" << std::optional<double>(2.5);
         QTest::newRow("blanks and sign") << " -0,0031 " << std::optional<double>(-0.0031);
+        QTest::newRow("typeset minus") << "\u22120,0031" << std::optional<double>(-0.0031);
         QTest::newRow("exponent") << "1,5E-3" << std::optional<double>(0.0015);
         QTest::newRow("unit after") << "2,5 µm/Hz" << std::optional<double>();
         QTest::newRow("sign and unit") << "+21,3 °C" << std::optional<double>();

@@ -18,3 +18,8 @@ CliCommand rawCommand();
 CliCommand eraseFlashCommand();
 CliCommand dumpCommand();
 CliCommand decodeCommand();
+
+// The crack-meter calibration import on a folder: the workbook template, and
+// the records built from the workbook and its certificates.
+CliCommand calibrationTemplateCommand();
+CliCommand calibrationRecordsCommand();

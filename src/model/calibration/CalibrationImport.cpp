@@ -70,7 +70,7 @@ GenericParametersList channelRecords(int channel, const QString& identifier,
     const std::pair<QString, QString> numbers[] = {{CertificateText::FACTOR_LABEL, *values.factor},
                                                    {CertificateText::TEMPERATURE_LABEL, *values.temperature}};
     for (const auto& [label, value] : numbers) {
-        if (!CertificateText::bareNumber(value)) {
+        if (!CertificateText::bareNumberText(value)) {
             *refusal = VALUE_NOT_A_NUMBER_TEXT.arg(channel).arg(gauge, label, quoted(value));
             return {};
         }
@@ -92,8 +92,8 @@ GenericParametersList channelRecords(int channel, const QString& identifier,
     frequency.conversionUnit = measurementUnitEnum::MILLI_METER;
     frequency.equation.a = NumberValue::real(0.0);
     frequency.equation.b = NumberValue::real(*range);
-    frequency.equation.c = NumberValue::text(values.factor->trimmed());
-    frequency.equation.d = NumberValue::text(values.temperature->trimmed());
+    frequency.equation.c = NumberValue::text(*CertificateText::bareNumberText(*values.factor));
+    frequency.equation.d = NumberValue::text(*CertificateText::bareNumberText(*values.temperature));
     frequency.extraParameters = {NumberValue::real(WINDOW_MIN_HZ), NumberValue::real(WINDOW_MAX_HZ)};
 
     GenericParameters temperature = frequency;

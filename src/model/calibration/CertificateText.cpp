@@ -38,10 +38,19 @@ Values parse(const QString& text) {
     return parse(text.split(lineEnd));
 }
 
+std::optional<QString> bareNumberText(const QString& value) {
+    QString text = value.trimmed();
+    text.replace(QChar(0x2212), QLatin1Char('-'));
+    if (!StrictNumbers::toReal(QString(text).replace(QLatin1Char(','), QLatin1Char('.'))))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<double> bareNumber(const QString& value) {
-    QString number = value.trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    return StrictNumbers::toReal(number);
+    const auto text = bareNumberText(value);
+    if (!text)
+        return std::nullopt;
+    return StrictNumbers::toReal(QString(*text).replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
 std::optional<int> rangeMillimetres(const QString& value) {

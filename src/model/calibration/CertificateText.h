@@ -28,8 +28,12 @@ Values parse(const QStringList& lines);
 Values parse(const QString& text);
 
 // A value line that is a number and nothing else: blanks around it, one
-// optional sign, a decimal comma, an exponent. "2,5 µm/Hz" is not one.
+// optional sign (a typeset minus too), a decimal comma, an exponent.
+// "2,5 µm/Hz" is not one.
 std::optional<double> bareNumber(const QString& value);
+// The number's text as an editor field takes it: without the blanks, a
+// typeset minus as "-", the decimal comma kept.
+std::optional<QString> bareNumberText(const QString& value);
 
 // The range in millimetres: 25, 50 or 100 followed by "mm", blanks allowed,
 // the number possibly with decimals ("50mm", "50 mm", "50,0mm").
