@@ -46,6 +46,9 @@ bool write(const QString& path) {
         if (!reserve.open())
             fail(path, reserve.errorString());
         temporary = reserve.fileName();
+        // A temporary file is private to its owner; the workbook is not.
+        reserve.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther);
         reserve.setAutoRemove(false);
     }
     const QByteArray encodedPath = QFile::encodeName(temporary);
