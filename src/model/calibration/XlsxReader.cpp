@@ -276,6 +276,9 @@ QString numberCellText(double value) {
 XlsxCell makeCell(const QString& type, const QString& value, const QString& inlineText,
                   const QStringList& shared, const QString& ref, const Workbook& book) {
     XlsxCell cell;
+    // A cell with a type and no value holds nothing, whatever the type says.
+    if (type != QLatin1String("inlineStr") && value.isEmpty())
+        return cell;
     if (type == QLatin1String("inlineStr")) {
         cell.kind = XlsxCell::Kind::Text;
         cell.text = inlineText;
@@ -294,7 +297,7 @@ XlsxCell makeCell(const QString& type, const QString& value, const QString& inli
     } else if (type == QLatin1String("e")) {
         cell.kind = XlsxCell::Kind::Error;
         cell.text = value;
-    } else if (!value.isEmpty()) {
+    } else {
         // A number that does not read as one is kept as the text written.
         const auto number = StrictNumbers::toReal(value.trimmed());
         cell.kind = number ? XlsxCell::Kind::Number : XlsxCell::Kind::Text;
