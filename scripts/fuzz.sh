@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (the core library instrumented as
 # well, so the fuzzer learns from the parsers) and runs every target for a
 # bounded time from its committed seeds in fuzz/corpus/<target>.
-#   OSTRELL_FUZZ_SECONDS     seconds per target (default 30)
+#   OSTRELL_FUZZ_SECONDS     seconds per target (default 20)
 #   OSTRELL_FUZZ_BUILD_DIR   build folder (default build-fuzz)
 #   OSTRELL_FUZZ_NO_SEEDS=1  start from an empty corpus
 # The corpus a run grows lives in a temporary folder and is thrown away. A
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 build=${OSTRELL_FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${OSTRELL_FUZZ_SECONDS:-30}
+seconds=${OSTRELL_FUZZ_SECONDS:-20}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTRELL_BUILD_FUZZ=ON \

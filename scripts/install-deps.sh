@@ -18,6 +18,9 @@ PACKAGES=(
   # dpkg-shlibdeps: the Debian package's dependencies (cpack -G DEB)
   dpkg-dev
   openssl
+  # Calibration import: minizip reads the workbook; the tests make workbooks
+  # with openpyxl and certificates with Ghostscript's ps2pdf.
+  libminizip-dev python3-openpyxl ghostscript
 )
 
 missing=()

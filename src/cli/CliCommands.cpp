@@ -26,8 +26,9 @@ const QList<CliCommand>& commands() {
         checkGatewayCommand(),
         firmwareCheckCommand(),
         firmwareUpdateCommand(),
-        // Configuration files
         applyConfigCommand(),
+        calibrationTemplateCommand(),
+        calibrationRecordsCommand(),
     };
     return table;
 }

@@ -71,3 +71,7 @@ bool NumberValue::operator==(const NumberValue& other) const {
     }
     return false;
 }
+
+QString NumberValue::fieldText() const {
+    return isText() ? text_ : numberQText(toDouble());
+}

@@ -31,6 +31,9 @@ public:
     // Text used on the wire and on screen.
     std::string toText() const;
     QString toQText() const { return QString::fromStdString(toText()); }
+    // Text an editor field shows: a text as written (an import's "2,5"), a
+    // number in the number text form (50.0).
+    QString fieldText() const;
 
     bool operator==(const NumberValue& other) const;
     bool operator!=(const NumberValue& other) const { return !(*this == other); }

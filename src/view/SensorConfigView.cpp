@@ -13,9 +13,11 @@
 #include "viewModel/FailureGuard.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 
 const QString SensorConfigView::PERIOD_TOOLTIP =
     QStringLiteral("The duration between two acqusitions. Include measuring and sleeping time");
@@ -56,6 +58,14 @@ void SensorConfigView::wire(UserInteractionDisplay& userInteraction) {
             [this](int index) { viewModel_.saveSendingPeriodBackend(index); });
     connect(ui_.pushButton_ReadConfig, &QPushButton::clicked, this, guarded([this] { readConfig(); }));
     connect(ui_.pushButton_SendConfig, &QPushButton::clicked, this, guarded([this] { sendConfig(); }));
+    connect(ui_.pushButton_TemplateExcel, &QPushButton::clicked, this,
+            guarded([this] { viewModel_.templateExcel(); }));
+    connect(ui_.pushButton_ValiderExcel, &QPushButton::clicked, this, guarded([this] {
+                BusyCursor busy;
+                viewModel_.validateExcel();
+            }));
+    viewModel_.setFileOpener(
+        [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
 }
 
 void SensorConfigView::fillPeriods() {

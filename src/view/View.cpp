@@ -74,8 +74,10 @@ View::View(ViewModel& viewModel, QWidget* parent)
     // Style first: the label sizes itself for the bold text.
     connectionZone_->label_SoftwareRevision->setStyleSheet(QStringLiteral("font-weight: bold"));
     connectionZone_->label_SoftwareRevision->setText(GIT_SOFTWARE_REVISION());
-    configZone_->pushButton_TemplateExcel->hide();
-    configZone_->pushButton_ValiderExcel->hide();
+    // The calibration import is reached only where it is asked for.
+    const bool calibrationImport = qEnvironmentVariable("OSTRELL_CALIBRATION_IMPORT") == QLatin1String("1");
+    configZone_->pushButton_TemplateExcel->setVisible(calibrationImport);
+    configZone_->pushButton_ValiderExcel->setVisible(calibrationImport);
     loadLogo();
     // Named on screen for a technician asked to send the log.
     ui_->label_SupportLogFolder->setText(QDir::toNativeSeparators(SupportLog::defaultFolder()));

@@ -3,9 +3,14 @@
 #include "config/configFileUi.h"
 #include "model/ConfigWrite.h"
 #include "model/Model.h"
+#include "model/calibration/CalibrationImport.h"
+#include "model/calibration/WorkbookTemplate.h"
+#include "model/calibration/XlsxReader.h"
+#include "viewModel/sensorConfig/CarvetMapping.h"
 #include "viewModel/sensorConfig/PelornMapping.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <cstdlib>
 #include <iterator>
 
@@ -28,6 +33,13 @@ const QString SensorConfigViewModel::NO_EDITOR_TEXT =
     QStringLiteral("Config not sent: %1 boards have no channel editor");
 const QString SensorConfigViewModel::NO_BOARD_KIND_TEXT =
     QStringLiteral("Config not sent: the board kind is unknown, select a board and connect");
+
+const QString SensorConfigViewModel::IMPORT_DONE_TEXT =
+    QStringLiteral("Board check and config updated from Excel file");
+const QString SensorConfigViewModel::IMPORT_NO_EDITOR_TEXT =
+    QStringLiteral("Calibration not imported: %1 boards have no crack-meter channels");
+const QString SensorConfigViewModel::WORKBOOK_NOT_OPENED_TEXT =
+    QStringLiteral("%1 could not be opened with the default application");
 
 SensorConfigViewModel::SensorConfigViewModel(Model& model, QObject* parent)
     : QObject(parent), model_(model) {}
@@ -75,17 +87,20 @@ DefaultParameters SensorConfigViewModel::updateDefaultParameters() {
     return parameters;
 }
 
-GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
+int SensorConfigViewModel::channelCount() {
     const QString key =
         boardRevisionKey(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
-    int channelCount = MAX_CHANNEL_NUMBER_IN_UI;
     const auto known = CHANNELS_NUMBER_FOR_BOARD().constFind(key);
     if (known != CHANNELS_NUMBER_FOR_BOARD().constEnd())
-        channelCount = *known;
-    else
-        emit signal_DebugText(UNKNOWN_BOARD_TEXT);
+        return *known;
+    emit signal_DebugText(UNKNOWN_BOARD_TEXT);
+    return MAX_CHANNEL_NUMBER_IN_UI;
+}
+
+GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
+    const int count = channelCount();
     const GenericParametersList records = model_.serial.readBoardConfig();
-    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, channelCount, records);
+    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, records);
     return records;
 }
 
@@ -157,4 +172,71 @@ void SensorConfigViewModel::saveSendingPeriodBackend(int periodIndex) {
     if (periodIndex < 0 || periodIndex >= static_cast<int>(std::size(ACQUISITION_FREQ_POSSIBILITIES)))
         return;
     model_.lastDefaultParameters.RtcTime = ACQUISITION_FREQ_POSSIBILITIES[periodIndex];
+}
+
+GenericParametersList SensorConfigViewModel::recordsAfterLoad(const QString& boardKind,
+                                                              const GenericParametersList& records) {
+    if (boardKind == BoardName::CARVET)
+        return CarvetMapping::toRecords(CarvetMapping::toEntries(records));
+    if (boardKind == BoardName::PELORN) {
+        const PelornMapping::Load load = PelornMapping::toEntries(records);
+        return PelornMapping::toRecords(load.entries, load.unofferedPowerSupply);
+    }
+    return {};
+}
+
+void SensorConfigViewModel::templateExcel() {
+    const QString path = QDir::current().absoluteFilePath(WorkbookTemplate::FILE_NAME);
+    try {
+        if (WorkbookTemplate::write(path))
+            qInfo().noquote() << "Calibration workbook written:" << path;
+    } catch (const WorkbookError& e) {
+        emit signal_DebugText(QString::fromUtf8(e.what()));
+        emit signal_FailToAction();
+        return;
+    }
+    if (!fileOpener_ || !fileOpener_(path)) {
+        emit signal_DebugText(WORKBOOK_NOT_OPENED_TEXT.arg(QDir::toNativeSeparators(path)));
+        emit signal_FailToAction();
+    }
+}
+
+void SensorConfigViewModel::validateExcel() {
+    const QDir folder = QDir::current();
+    const QString path = folder.absoluteFilePath(WorkbookTemplate::FILE_NAME);
+    if (!QFileInfo::exists(path)) {
+        qInfo().noquote() << "Calibration import: no workbook" << path;
+        return;
+    }
+    const QString& kind = model_.CONNECTED_BOARD_NAME;
+    if (kind != BoardName::CARVET && kind != BoardName::PELORN) {
+        emit signal_DebugText(IMPORT_NO_EDITOR_TEXT.arg(kind));
+        emit signal_FailToAction();
+        return;
+    }
+    XlsxReader::Cells cells;
+    try {
+        cells = XlsxReader::readActiveSheet(path);
+    } catch (const WorkbookError& e) {
+        emit signal_DebugText(QString::fromUtf8(e.what()));
+        emit signal_FailToAction();
+        return;
+    }
+    updateSpecTemplate(CalibrationImport::identifiers(cells));
+}
+
+GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringList& identifiers) {
+    const int count = channelCount();
+    const CalibrationImport::Result result = CalibrationImport::createUsefulVariables(
+        identifiers, QDir(QDir::current().filePath(CalibrationImport::CERTIFICATE_FOLDER)));
+    for (const QString& refusal : result.refusals)
+        emit signal_DebugText(refusal);
+    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, result.records);
+    emit signal_DebugText(IMPORT_DONE_TEXT);
+    // A channel left out must not pass for a clean import.
+    if (result.refusals.isEmpty())
+        emit signal_SuccessToAction();
+    else
+        emit signal_FailToAction();
+    return result.records;
 }

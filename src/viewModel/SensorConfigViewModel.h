@@ -6,8 +6,11 @@
 
 #include "config/BoardSendingProtocol.h"
 
+#include <QDir>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 class Model;
@@ -55,6 +58,30 @@ public:
     void refuseSendConfig(const QString& reason);
     void saveSendingPeriodBackend(int periodIndex);
 
+    // Crack-meter calibration import, from the working directory: the
+    // workbook of gauge identifiers and the certificates beside it.
+    static const QString IMPORT_DONE_TEXT;
+    static const QString IMPORT_NO_EDITOR_TEXT;    // %1 board kind
+    static const QString WORKBOOK_NOT_OPENED_TEXT; // %1 path
+    // Opens a file with the system's default application; false when it
+    // could not. The view installs the desktop's; tests launch nothing.
+    using FileOpener = std::function<bool(const QString& path)>;
+    void setFileOpener(FileOpener opener) { fileOpener_ = std::move(opener); }
+    // The records Send Config writes after the editor of the board kind
+    // loaded `records` and nobody changed them (Carvet and Pelorn).
+    static GenericParametersList recordsAfterLoad(const QString& boardKind,
+                                                  const GenericParametersList& records);
+
+    // Writes the workbook template unless it exists, then opens it.
+    void templateExcel();
+    // Reads the workbook and loads the records built from the certificates
+    // into the editor; nothing goes to the board. A missing or unreadable
+    // certificate throws, naming every such gauge, and nothing is loaded.
+    void validateExcel();
+    // Builds the records of the four identifiers (channels 1 to 4) and
+    // announces them for the editor; returns them.
+    GenericParametersList updateSpecTemplate(const QStringList& identifiers);
+
 signals:
     void signal_UpdateDefaultParameters(const DefaultParameters& parameters);
     // The records as read, for the editor of the board kind to load.
@@ -68,6 +95,9 @@ signals:
 
 private:
     static QString codeText(const std::optional<int>& code);
+    // Editor lines of the connected board, as Read Config lays them out.
+    int channelCount();
 
     Model& model_;
+    FileOpener fileOpener_;
 };

@@ -27,3 +27,7 @@ CliCommand applyConfigCommand();
 // The connectivity checks, run by the Wireless page's view models.
 CliCommand checkDeviceCommand();
 CliCommand checkGatewayCommand();
+// The crack-meter calibration import on a folder: the workbook template, and
+// the records built from the workbook and its certificates.
+CliCommand calibrationTemplateCommand();
+CliCommand calibrationRecordsCommand();

@@ -147,8 +147,8 @@ void CarvetView::updateBoardConfig(const CarvetParameters& entry) {
     }
     const auto& linear = ui_.lineEdit_LinearEquationParametersChannelArray[line];
     if (entry.equation.c.toDouble() != 0.0 || entry.equation.d.toDouble() != 0.0) {
-        linear[K_FIELD]->setText(numberQText(entry.equation.c.toDouble()));
-        linear[T_FIELD]->setText(numberQText(entry.equation.d.toDouble()));
+        linear[K_FIELD]->setText(entry.equation.c.fieldText());
+        linear[T_FIELD]->setText(entry.equation.d.fieldText());
     }
     EnableParametersLine(line, entry.isEnabled);
     toggleFrequencyParamaters(line);

@@ -135,8 +135,7 @@ void PelornView::updateBoardConfig(const PelornParameters& entry) {
         anySet = anySet || c->toDouble() != 0.0;
     if (anySet)
         for (size_t i = 0; i < 4; ++i)
-            ui_.lineEdit_EquationParametersChannelArray[line][i]->setText(
-                numberQText(coefficients[i]->toDouble()));
+            ui_.lineEdit_EquationParametersChannelArray[line][i]->setText(coefficients[i]->fieldText());
     EnableParametersLine(line, entry.isEnabled);
     toggleEquationParamaters(line);
 }

@@ -144,7 +144,7 @@ QList<GenericParameters> toRecords(const QList<CarvetParameters>& entries) {
             record.conversionUnit = conversion.conversionUnit;
             record.conversionType = conversion.conversionType;
             if (conversion.conversionType == conversionTypeEnum::EQUATION)
-                record.equation = entry.equation;
+                record.equation = equationToSend(entry.equation);
             records.append(record);
         }
         record.extraParameters.clear();

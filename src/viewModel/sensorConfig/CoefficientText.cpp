@@ -20,3 +20,12 @@ std::optional<double> parseWholeNumberText(const QString& text) {
         return std::nullopt;
     return parseCoefficientText(t);
 }
+
+Equation equationToSend(const Equation& equation) {
+    Equation sent = equation;
+    for (NumberValue* c : {&sent.a, &sent.b, &sent.c, &sent.d})
+        if (c->isText())
+            if (const auto value = parseCoefficientText(c->textValue()))
+                *c = NumberValue::real(*value);
+    return sent;
+}

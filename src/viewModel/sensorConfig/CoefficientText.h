@@ -3,6 +3,8 @@
 // the one place where editor text becomes a number; the field validators and
 // the checks before Send Config go through it.
 
+#include "config/BoardSendingProtocol.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,3 +19,8 @@ std::optional<double> parseCoefficientText(const QString& text);
 // "1650,00". A bare trailing mark adds nothing ("1650." is 1650). No sign, no
 // exponent, no other fraction.
 std::optional<double> parseWholeNumberText(const QString& text);
+
+// The equation as the board must receive it: a coefficient held as text (an
+// import keeps a certificate's "2,5" until an editor field reads it) goes
+// out as the number it reads as; text that reads as none stays as it is.
+Equation equationToSend(const Equation& equation);

@@ -1,6 +1,7 @@
 #include "viewModel/sensorConfig/PelornMapping.h"
 
 #include "config/configFileUi.h"
+#include "viewModel/sensorConfig/CoefficientText.h"
 
 namespace PelornMapping {
 namespace {
@@ -170,7 +171,7 @@ QList<GenericParameters> toRecords(const QList<PelornParameters>& entries,
         if (record.conversionType == conversionTypeEnum::NO_CONVERSION)
             record.conversionUnit = record.rawUnit;
         if (record.conversionType == conversionTypeEnum::EQUATION)
-            record.equation = entry.equation;
+            record.equation = equationToSend(entry.equation);
         records.append(record);
     }
     return records;
