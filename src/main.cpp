@@ -2,6 +2,7 @@
 // exists; a failure before that ends the program with a console report.
 
 #include "config/BoardSendingProtocol.h"
+#include "model/CheckServiceSettings.h"
 #include "model/Model.h"
 #include "model/SerialErrors.h"
 #include "model/SupportLog.h"
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
     OstrellApplication app(argc, argv);
     // Made before anything traces and destroyed after everything that does.
     SupportLog supportLog(SupportLog::defaultFolder());
-    SupportLog::addSecret(qEnvironmentVariable("OSTRELL_CHECK_TOKEN"));
+    // The token may come from the environment or from the settings file.
+    SupportLog::addSecret(CheckServiceSettings::current().token);
     supportLog.install();
     registerBoardRecordTypes();
     try {
