@@ -43,13 +43,14 @@ struct DeviceCheckResult {
     ConnectionStateEnum gatewayToMerivane = ConnectionStateEnum::CLEAR;
     StatusTextEnum status = StatusTextEnum::CLEAR;
 
-    // A step stopped on a failure of the board's link.
+    // A step was stopped by a failure (a board unplugged).
     bool stopped() const;
 };
 
 namespace DeviceCheckReport {
 
-inline const QString VERDICT_STOPPED = QStringLiteral("STOPPED (the board's link failed during the check)");
+inline const QString VERDICT_STOPPED =
+    QStringLiteral("STOPPED (a failure ended the check, such as the board unplugged)");
 
 QString text(const DeviceCheckResult& result);
 // "device-check_<DevEUI>_<yyyy-MM-dd_HH-mm-ss>.txt", the start in local
