@@ -34,6 +34,18 @@ CheckDeviceViewModel::CheckDeviceViewModel(Model& model, CheckServiceSettings se
     qRegisterMetaType<ConnectionStateEnum>();
     connect(this, &CheckDeviceViewModel::signal_checkDeviceRetryCounter, this,
             &CheckDeviceViewModel::deviceRetryCounter);
+
+    // The report's record follows what the tab is told.
+    connect(this, &CheckDeviceViewModel::signal_checkDeviceRetryCounter, this,
+            [this](int failures) { stepFailures_ = failures; });
+    connect(this, &CheckDeviceViewModel::signal_checkServerRetryCounter, this,
+            [this](int failures) { stepFailures_ = failures; });
+    connect(this, &CheckDeviceViewModel::signal_UpdateStatusText, this,
+            [this](StatusTextEnum status) { result_.status = status; });
+    connect(this, &CheckDeviceViewModel::signal_UpdateDeviceGatewayStatus, this,
+            [this](ConnectionStateEnum state) { result_.deviceToGateway = state; });
+    connect(this, &CheckDeviceViewModel::signal_UpdateGatewayMerivaneStatus, this,
+            [this](ConnectionStateEnum state) { result_.gatewayToMerivane = state; });
 }
 
 CheckDeviceViewModel::~CheckDeviceViewModel() {
@@ -69,17 +81,26 @@ void CheckDeviceViewModel::checkConnectionStart() {
         throw LinkBusyError(model_.serial.busyText().toStdString());
     }
     running_ = true;
+    result_ = DeviceCheckResult();
+    result_.devEui = deviceText_.devEui;
+    result_.startedAt = QDateTime::currentDateTimeUtc();
     emit signal_UpdateStatusText(StatusTextEnum::PROCESSING);
     checkDeviceStartStep1();
 }
 
 void CheckDeviceViewModel::startWorker(WorkerTask::TaskFunction function, const QVariantList& parameters,
-                                       int retryCount, Step end, bool boardRetries) {
-    stepConnection_ = connect(this, &CheckDeviceViewModel::signal_checkConnectionThreadResult, this,
-                              [this, end](bool isError, const QVariant& data) {
-                                  handledWorker_ = currentWorker_;
-                                  (this->*end)(isError, data);
-                              });
+                                       int retryCount, Step end, bool boardRetries,
+                                       CheckStepRecord DeviceCheckResult::*record) {
+    runningStep_ = record;
+    stepFailures_ = 0;
+    stepConnection_ =
+        connect(this, &CheckDeviceViewModel::signal_checkConnectionThreadResult, this,
+                [this, end, record](bool isError, const QVariant& data) {
+                    handledWorker_ = currentWorker_;
+                    result_.*record = {isError ? CheckStepOutcome::FAILED : CheckStepOutcome::SUCCESS,
+                                       stepFailures_ + (isError ? 0 : 1)};
+                    (this->*end)(isError, data);
+                });
     const quint64 worker = ++currentWorker_;
     WorkerTask::RetryCountSignal retry = [this, boardRetries](int failures) {
         if (boardRetries)
@@ -110,6 +131,8 @@ void CheckDeviceViewModel::workerEnded(quint64 worker) {
     // has told the user. The check ends here so that it can be run again.
     detach();
     qCWarning(lcDeviceCheck) << "The check stopped on a failure";
+    if (runningStep_)
+        result_.*runningStep_ = {CheckStepOutcome::STOPPED, stepFailures_ + 1};
     if (boardHold_)
         emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::FAIL);
     else
@@ -133,7 +156,8 @@ void CheckDeviceViewModel::checkDeviceStartStep1() {
     setJoinStatus(QStringLiteral("Try: 1/%1").arg(MAX_LORA_ATTEMPTS));
     SerialCom& serial = model_.serial;
     startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionInit(p); }, {},
-                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep1, true);
+                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep1, true,
+                &DeviceCheckResult::join);
 }
 
 void CheckDeviceViewModel::checkDeviceEndStep1(bool isError, const QVariant&) {
@@ -152,7 +176,8 @@ void CheckDeviceViewModel::checkDeviceEndStep1(bool isError, const QVariant&) {
 void CheckDeviceViewModel::checkDeviceStartStep2() {
     SerialCom& serial = model_.serial;
     startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionSend(p); }, {},
-                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep2, true);
+                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep2, true,
+                &DeviceCheckResult::uplink);
 }
 
 void CheckDeviceViewModel::checkDeviceEndStep2(bool isError, const QVariant&) {
@@ -170,7 +195,9 @@ void CheckDeviceViewModel::checkDeviceEndStep2(bool isError, const QVariant&) {
 }
 
 void CheckDeviceViewModel::checkServerStart() {
-    if (!client_.checkInternet()) {
+    const bool internet = client_.checkInternet();
+    result_.internetProbe = {internet ? CheckStepOutcome::SUCCESS : CheckStepOutcome::FAILED, 1};
+    if (!internet) {
         qCWarning(lcDeviceCheck).noquote() << NO_INTERNET_TEXT;
         serverText_.internetIssue = true;
         merivaneText_.internetIssue = true;
@@ -183,16 +210,19 @@ void CheckDeviceViewModel::checkServerStart() {
     emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::PROCESSING);
     const DataRazaRarizivModel* client = &client_;
     startWorker([client](const QVariantList& p) { return client->getDeviceInfo(p); }, {deviceText_.devEui},
-                SERVICE_RETRY_COUNT, &CheckDeviceViewModel::checkServerEnd, false);
+                SERVICE_RETRY_COUNT, &CheckDeviceViewModel::checkServerEnd, false,
+                &DeviceCheckResult::serviceQuery);
 }
 
 void CheckDeviceViewModel::checkServerEnd(bool isError, const QVariant& data) {
     if (isError || !data.canConvert<DeviceInfoStruct>()) {
+        result_.serviceQuery.outcome = CheckStepOutcome::FAILED;
         serverText_.gatewayProvider = ERROR_TEXT;
         emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::FAIL);
         emit signal_UpdateStatusText(StatusTextEnum::FAILED_ROAD_CHECKER);
     } else {
         const DeviceInfoStruct info = data.value<DeviceInfoStruct>();
+        result_.answer = info;
         qCInfo(lcDeviceCheck).noquote()
             << "Device info: provider" << info.gatewayProvider << "last seen"
             << info.lastSeen.toString(Qt::ISODateWithMs) << "rssi" << valueText(info.rssi) << "snr"
@@ -235,5 +265,8 @@ void CheckDeviceViewModel::checkServerEnd(bool isError, const QVariant& data) {
 void CheckDeviceViewModel::checkConnectionEnd() {
     boardHold_.release();
     running_ = false;
+    runningStep_ = nullptr;
+    result_.endedAt = QDateTime::currentDateTimeUtc();
+    lastResult_ = result_;
     emit signal_EndCheckConnection();
 }

@@ -14,6 +14,7 @@
 #include "model/DataRazaRarizivModel.h"
 #include "model/SerialComModel.h"
 #include "viewModel/ConnectivityTexts.h"
+#include "viewModel/DeviceCheckReport.h"
 #include "viewModel/WorkerTask.h"
 
 #include <QDateTime>
@@ -58,6 +59,9 @@ public:
     // a link held by another job fails with LinkBusyError after ending it.
     void checkConnectionStart();
     bool running() const { return running_; }
+    // What the last check that ran found, for its report; none before the
+    // first one has ended.
+    const std::optional<DeviceCheckResult>& lastResult() const { return lastResult_; }
     // Waits (at most timeoutMs) for the running worker, at shutdown.
     bool waitForWorker(int timeoutMs) { return pool_.waitForDone(timeoutMs); }
 
@@ -87,7 +91,7 @@ signals:
 private:
     using Step = void (CheckDeviceViewModel::*)(bool, const QVariant&);
     void startWorker(WorkerTask::TaskFunction function, const QVariantList& parameters, int retryCount,
-                     Step end, bool boardRetries);
+                     Step end, bool boardRetries, CheckStepRecord DeviceCheckResult::*record);
     void detach();
     void workerEnded(quint64 worker);
     void setJoinStatus(const QString& text);
@@ -104,6 +108,12 @@ private:
     // that ends without a result failed and was reported elsewhere.
     quint64 currentWorker_ = 0;
     quint64 handledWorker_ = 0;
+    // The running check's record, and the step its worker runs with the
+    // failures told so far.
+    DeviceCheckResult result_;
+    CheckStepRecord DeviceCheckResult::*runningStep_ = nullptr;
+    int stepFailures_ = 0;
+    std::optional<DeviceCheckResult> lastResult_;
     // Last: on destruction the pool is joined while the rest still exists.
     QThreadPool pool_;
 };

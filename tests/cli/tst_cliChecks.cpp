@@ -5,6 +5,7 @@
 #include "common/CheckService.h"
 #include "common/SimulatedBoard.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -13,6 +14,8 @@
 namespace {
 const QString BOARD_DEV_EUI = QStringLiteral("0011223344556677");
 const QString GATEWAY_EUI = QStringLiteral("A840411D2F8C4150");
+// The simulated board's AppKey, which no report may hold.
+const QByteArray BOARD_APP_KEY = QByteArrayLiteral("2B7E151628AED2A6ABF7158809CF4F3C");
 
 struct Run {
     int status = -1;
@@ -209,6 +212,40 @@ private slots:
             QCOMPARE(o.value("merivane").toObject().value(it.key()), it.value());
         if (device == "on-time")
             QVERIFY(!o.value("gateway").toObject().value("lastSeen").toString().isEmpty());
+    }
+
+    // --report writes the report the page saves, into a folder made for it;
+    // its path is told before the outcome. A folder that cannot be made is
+    // a failure said on standard error.
+    void checkDevice_report() {
+        board->control("wireless join fail ok");
+        service->control("device " + BOARD_DEV_EUI + " late");
+        const QTemporaryDir dir;
+        const QString folder = dir.filePath("reports/site A");
+        const Run r =
+            cli({"check-device", "--port", board->path(), "--report", folder}, service->environment());
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.last().value("status").toString(), QStringLiteral("FAILED_ROAD_CHECKER"));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first().startsWith("device-check_" + BOARD_DEV_EUI + "_"));
+        QCOMPARE(r.events("report"), QStringList{QDir(folder).filePath(files.first())});
+
+        QFile file(QDir(folder).filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray report = file.readAll();
+        QVERIFY(!report.contains(CheckService::TOKEN.toUtf8()) && !report.contains(BOARD_APP_KEY));
+        const QStringList lines = QString::fromUtf8(report).split("\r\n");
+        for (const QString& line :
+             {"DevEUI: " + BOARD_DEV_EUI, QStringLiteral("Join request: success, 2 attempts"),
+              QStringLiteral("Test uplink: success, 1 attempt"), QStringLiteral("Gateway to Merivane: FAIL"),
+              QStringLiteral("Verdict: FAILED_ROAD_CHECKER (Failed: Error on road, please retry)")})
+            QVERIFY2(lines.contains(line), qPrintable(line));
+
+        const Run unwritable = cli({"check-device", "--port", board->path(), "--report", "/dev/null/reports"},
+                                   service->environment());
+        QCOMPARE(unwritable.status, 3);
+        QVERIFY2(unwritable.err.contains("the report was not written"), unwritable.err.constData());
     }
 
     void checkDevice_wrongToken() {

@@ -1,17 +1,25 @@
 // The two checks of the Wireless page in the real main window, against the
 // simulated board and the simulated check service: what the tabs show while
 // and after a check runs, that the board is held meanwhile, and that the
-// service's token shows nowhere.
+// service's token shows nowhere. The device check's saved report, and a
+// board pulled out during a device check.
 
+#include "FileDialogAnswer.h"
 #include "ShellFixture.h"
+#include "UnplugBench.h"
 #include "addOns/ui/WaitingSpinner.h"
 #include "common/CheckService.h"
 #include "common/SimulatedBoard.h"
 #include "view/WirelessConfigView.h"
 #include "view/wireless/CheckDeviceView.h"
 #include "view/wireless/CheckGatewayView.h"
+#include "viewModel/CheckDeviceViewModel.h"
+#include "viewModel/DeviceCheckReport.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,6 +73,7 @@ struct Page {
     QLabel* gatewayStatus() { return shell->widget<QLabel>("label_54"); }
     QLabel* lastSeenLine() { return shell->widget<QLabel>("label_56"); }
     QLabel* gatewaySlot() { return shell->widget<QLabel>("label_55"); }
+    QPushButton* saveReport() { return shell->widget<QPushButton>("pushButton_SaveReport"); }
 
     bool runDeviceCheck() {
         checkConnection()->click();
@@ -247,6 +256,187 @@ private slots:
                  "<b>DevEUI:</b> &lt;i&gt;FFFF&lt;/i&gt;<br><span style=\"color: green;\"><b>Join request "
                  "Success</b></span>");
         QCOMPARE(page.status()->text(), statusText(StatusTextEnum::SUCCESS));
+    }
+
+    // The last check's report, saved from the tab into a chosen folder:
+    // named by the board's DevEUI and the check's start, each step with its
+    // attempts, the service's answers and the verdict. The button waits for
+    // a check to end. Neither the token nor the board's AppKey is written.
+    void checkDevice_report_data() {
+        QTest::addColumn<QString>("join");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("lines"); // the start of a line each
+        QTest::newRow("road complete") << "ok"
+                                       << "ok"
+                                       << "on"
+                                       << "on-time"
+                                       << QStringList{"Join request: success, 1 attempt",
+                                                      "Test uplink: success, 1 attempt",
+                                                      "Internet probe: success, 1 attempt",
+                                                      "Check service query: success, 1 attempt",
+                                                      "LoRaWAN provider: Chirpstack",
+                                                      "Network server last seen: 20",
+                                                      "RSSI: -97",
+                                                      "SNR: 7.25",
+                                                      "Project: Viaduct North",
+                                                      "Site: Pier 3",
+                                                      "Sensor type: PELORN",
+                                                      "Merivane last value: temperature = 21.5 at 20",
+                                                      "Merivane last value: temperature = 21.25 at 20",
+                                                      "Device to gateway: SUCCESS",
+                                                      "Gateway to Merivane: SUCCESS",
+                                                      "Verdict: SUCCESS (Success)"};
+        QTest::newRow("joined at the second attempt, last value late")
+            << "fail ok"
+            << "ok"
+            << "on"
+            << "late"
+            << QStringList{"Join request: success, 2 attempts", "Check service query: success, 1 attempt",
+                           "Gateway to Merivane: FAIL",
+                           "Verdict: FAILED_ROAD_CHECKER (Failed: Error on road, please retry)"};
+        QTest::newRow("join failed three times")
+            << "fail fail fail"
+            << "ok"
+            << "on"
+            << "on-time"
+            << QStringList{
+                   "Join request: failed, 3 attempts",
+                   "Test uplink: not run",
+                   "Internet probe: not run",
+                   "Check service query: not run",
+                   "Check service answer: none",
+                   "Device to gateway: FAIL",
+                   "Gateway to Merivane: CLEAR",
+                   "Verdict: FAILED_GATEWAY_OR_SENSOR (Failed: Gateway or sensor is not working correclty. "
+                   "Please enter your Gateway EUI to check it)"};
+        QTest::newRow("uplink failed three times")
+            << "ok"
+            << "fail fail fail"
+            << "on"
+            << "on-time"
+            << QStringList{
+                   "Join request: success, 1 attempt", "Test uplink: failed, 3 attempts",
+                   "Verdict: FAILED_SENSOR_COVERAGE (Failed: Sensor not detected by gateway. Please verify "
+                   "your sensor coverage)"};
+        QTest::newRow("no internet") << "ok"
+                                     << "ok"
+                                     << "off"
+                                     << "on-time"
+                                     << QStringList{
+                                            "Internet probe: failed, 1 attempt",
+                                            "Check service query: not run", "Device to gateway: SUCCESS",
+                                            "Verdict: FAILED_INTERNET_CONNECTION (Failed: Verify your "
+                                            "internet connection)"};
+        QTest::newRow("service query failed")
+            << "ok"
+            << "ok"
+            << "on"
+            << "null"
+            << QStringList{"Check service query: failed, 1 attempt", "Check service answer: none",
+                           "Gateway to Merivane: FAIL", "Verdict: FAILED_ROAD_CHECKER"};
+    }
+    void checkDevice_report() {
+        QFETCH(QString, join);
+        QFETCH(QString, send);
+        QFETCH(QString, probe);
+        QFETCH(QString, device);
+        QFETCH(QStringList, lines);
+        Page page;
+        QVERIFY(!page.saveReport()->isEnabled());
+        page.board.control("wireless join " + join);
+        page.board.control("wireless send " + send);
+        service->control("probe " + probe);
+        service->control("device " + DEV_EUI + " " + device);
+
+        page.checkConnection()->click();
+        QVERIFY(!page.saveReport()->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] { return page.checkConnection()->isEnabled(); }, 20000));
+        QVERIFY(page.saveReport()->isEnabled());
+
+        const QTemporaryDir folder;
+        answerNextFileDialog(folder.path());
+        page.saveReport()->click();
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QRegularExpression name("^device-check_" + DEV_EUI +
+                                      R"(_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.txt$)");
+        QVERIFY2(name.match(files.first()).hasMatch(), qPrintable(files.first()));
+        const QString path = folder.filePath(files.first());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return page.shell->debugText() == "Check report saved to " + QDir::toNativeSeparators(path);
+            },
+            5000));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString appKey = page.shell->model.lastSendingParameters.appKey;
+        QVERIFY(!appKey.isEmpty());
+        QVERIFY(!bytes.contains(appKey.toUtf8()) && !bytes.contains(CheckService::TOKEN.toUtf8()));
+        const QStringList written = QString::fromUtf8(bytes).split("\r\n");
+        QCOMPARE(written.first(), QStringLiteral("Device check report"));
+        QVERIFY(written.contains("DevEUI: " + DEV_EUI));
+        for (const QString& caption : {QStringLiteral("Started: "), QStringLiteral("Ended: ")}) {
+            const QStringList found = written.filter(QRegularExpression("^" + caption));
+            QCOMPARE(found.size(), 1);
+            QVERIFY(QDateTime::fromString(found.first().mid(caption.size()), Qt::ISODate).isValid());
+        }
+        for (const QString& start : lines)
+            QVERIFY2(std::any_of(written.begin(), written.end(),
+                                 [&](const QString& l) { return l.startsWith(start); }),
+                     qPrintable(start + "\n---\n" + written.join('\n')));
+    }
+
+    // A board pulled out during a device check: the failure is told once,
+    // the step's worker stops without another attempt, the check ends with
+    // its button back (and a report saying where it stopped), a check
+    // started again finds the port gone without touching it, and Refresh
+    // list then Connect bring the board back for a whole check.
+    void checkDevice_boardUnplugged_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reportLine");
+        QTest::newRow("during the join") << "check wireless connection init"
+                                         << "Join request: stopped, 1 attempt";
+        QTest::newRow("during the test uplink") << "check wireless connection send"
+                                                << "Test uplink: stopped, 1 attempt";
+    }
+    void checkDevice_boardUnplugged() {
+        QFETCH(QString, command);
+        QFETCH(QString, reportLine);
+        UnplugBench bench;
+        QPushButton* checkConnection = bench.shell->widget<QPushButton>("pushButton_9");
+        CheckDeviceView& view = bench.shell->view.wirelessConfigView().checkDeviceView();
+        const auto checkEnded = [&] {
+            return QTest::qWaitFor([&] { return checkConnection->isEnabled(); }, 20000);
+        };
+        bench.board->control("fault hangup times=1 match=" + command);
+        bench.board->clearReceived();
+
+        checkConnection->click();
+        QVERIFY(checkEnded());
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.shell->workingAreaShown(), 5000);
+        QCOMPARE(bench.board->receivedCommands().count(command), 1);
+        const QString report = DeviceCheckReport::text(*view.viewModel().lastResult());
+        QVERIFY2(report.contains(reportLine + "\r\n"), qPrintable(report));
+        QVERIFY(report.contains("Verdict: " + DeviceCheckReport::VERDICT_STOPPED));
+        QVERIFY(bench.shell->model.serial.busyJob().isEmpty());
+
+        // A click that was on its way when the board went.
+        guarded([&] { view.startCheckConnection(); })();
+        QVERIFY(checkEnded());
+        bench.checkLinkLeftAlone();
+
+        bench.replugAndConnect();
+        bench.board->clearReceived();
+        checkConnection->click();
+        QVERIFY(checkEnded());
+        QCOMPARE(view.viewModel().lastResult()->status, StatusTextEnum::SUCCESS);
+        QCOMPARE(bench.board->receivedCommands(),
+                 (QStringList{"check wireless connection init", "check wireless connection send"}));
+        QCOMPARE(bench.failureMessagesShown(), 1);
     }
 
     void checkGateway_data() {

@@ -99,7 +99,7 @@ UiCheckDeviceZone::UiCheckDeviceZone(Ui::MainWindow& ui)
       textExit_MerivaneFulfillInfo(ui.label_49), label_ArrowDeviceGateway(ui.label_40),
       widget_SpinnerDeviceGateway(spinnerOn(ui.label_39)), label_GoodWrongDeviceGateway(ui.label_39),
       label_ArrowGatewayMerivane(ui.label_44), widget_SpinnerGatewayMerivane(spinnerOn(ui.label_43)),
-      label_GoodWrongGatewayMerivane(ui.label_43) {}
+      label_GoodWrongGatewayMerivane(ui.label_43), pushButton_SaveReport(ui.pushButton_SaveReport) {}
 
 UiCheckGatewayZone::UiCheckGatewayZone(Ui::MainWindow& ui)
     : pushButton_CheckConnection(ui.pushButton), textEdit_GatewayFulfillInfo(ui.textEdit_21),

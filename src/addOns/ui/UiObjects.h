@@ -168,6 +168,8 @@ public:
     QLabel* label_ArrowGatewayMerivane;
     WaitingSpinner* widget_SpinnerGatewayMerivane;
     QLabel* label_GoodWrongGatewayMerivane;
+    // Writes the last check's report.
+    QPushButton* pushButton_SaveReport;
 };
 
 class UiCheckGatewayZone {

@@ -6,8 +6,10 @@
 #include "model/SerialErrors.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
+#include "viewModel/DeviceCheckReport.h"
 #include "viewModel/FailureGuard.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <cstdio>
@@ -18,6 +20,8 @@
 // models: one JSON line per change as it happens, the outcome last.
 
 namespace {
+
+const QString REPORT_OPTION = QStringLiteral("report");
 
 QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
@@ -64,6 +68,8 @@ int exitFor(StatusTextEnum status) {
 }
 
 int runCheckDevice(const CliArguments& args) {
+    if (args.isSet(REPORT_OPTION) && args.value(REPORT_OPTION).isEmpty())
+        throw UsageError{QStringLiteral("--report needs a folder")};
     if (settingsMissing(true))
         return CliExit::USAGE;
     Model model;
@@ -101,6 +107,17 @@ int runCheckDevice(const CliArguments& args) {
     if (check.running())
         loop.exec();
     check.waitForWorker(-1);
+    // Written before a failure is told, so a check stopped by the board's
+    // link leaves its report too.
+    if (args.isSet(REPORT_OPTION) && check.lastResult()) {
+        try {
+            event("report", QDir::toNativeSeparators(
+                                DeviceCheckReport::write(*check.lastResult(), args.value(REPORT_OPTION))));
+        } catch (const DeviceCheckReportError& e) {
+            std::fprintf(stderr, "ostrell-cli: the report was not written: %s\n", e.what());
+            return CliExit::FAILURE;
+        }
+    }
     if (const std::exception_ptr failure = failures.failure())
         std::rethrow_exception(failure);
 
@@ -159,7 +176,9 @@ int runCheckGateway(const CliArguments& args) {
 CliCommand checkDeviceCommand() {
     return {QStringLiteral("check-device"),
             QStringLiteral("the board's whole data road (join, test uplink, check service), as JSON lines"),
-            {CliOptions::port()},
+            {CliOptions::port(),
+             valueOption("report", "DIR",
+                         "also write the check's report into DIR, as the Wireless page's Save report does")},
             {},
             runCheckDevice};
 }

@@ -1,9 +1,12 @@
 #include "view/wireless/CheckDeviceView.h"
 
 #include "addOns/ui/UiObjects.h"
+#include "view/UserInteractionDisplay.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/FailureGuard.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -12,6 +15,9 @@ const QString CheckDeviceView::DEVICE_PICTURE = QStringLiteral("/addOns/images/D
 const QString CheckDeviceView::GATEWAY_PICTURE = QStringLiteral("/addOns/images/Gateway.png");
 const QString CheckDeviceView::MERIVANE_PICTURE = QStringLiteral("/addOns/images/LogoMerivane.png");
 const QString CheckDeviceView::ARROW_PICTURE = QStringLiteral("/addOns/images/Arrow.png");
+const QString CheckDeviceView::REPORT_DIALOG_TITLE = QStringLiteral("Folder of the check report");
+const QString CheckDeviceView::REPORT_SAVED_TEXT = QStringLiteral("Check report saved to %1");
+const QString CheckDeviceView::REPORT_NOT_SAVED_TEXT = QStringLiteral("Check report not saved: %1");
 
 namespace {
 void setPointSize(QLabel* label, int pointSize) {
@@ -21,9 +27,9 @@ void setPointSize(QLabel* label, int pointSize) {
 }
 } // namespace
 
-CheckDeviceView::CheckDeviceView(UiCheckDeviceZone& ui, UserInteractionDisplay&, Model& model,
+CheckDeviceView::CheckDeviceView(UiCheckDeviceZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                                  QObject* parent)
-    : QObject(parent), ui_(ui),
+    : QObject(parent), ui_(ui), userInteraction_(userInteraction), reportFolder_(QDir::homePath()),
       viewModel_(new CheckDeviceViewModel(model, CheckServiceSettings::current(), this)),
       deviceGateway_(ui.widget_SpinnerDeviceGateway, ui.label_GoodWrongDeviceGateway),
       gatewayMerivane_(ui.widget_SpinnerGatewayMerivane, ui.label_GoodWrongGatewayMerivane) {
@@ -34,6 +40,10 @@ CheckDeviceView::CheckDeviceView(UiCheckDeviceZone& ui, UserInteractionDisplay&,
 
     connect(ui_.pushButton_CheckConnection, &QPushButton::clicked, this,
             guarded([this] { startCheckConnection(); }));
+    // A report exists once a check has ended.
+    ui_.pushButton_SaveReport->setEnabled(false);
+    connect(ui_.pushButton_SaveReport, &QPushButton::clicked, this,
+            guarded([this] { chooseReportFolder(); }));
     CheckDeviceViewModel* vm = viewModel_;
     connect(vm, &CheckDeviceViewModel::signal_UpdateStatusText, this, &CheckDeviceView::setStatusText);
     connect(vm, &CheckDeviceViewModel::signal_UpdateDevice, this, &CheckDeviceView::setDeviceText);
@@ -78,6 +88,7 @@ void CheckDeviceView::setup(const SendingParameters& config) {
 
 void CheckDeviceView::startCheckConnection() {
     ui_.pushButton_CheckConnection->setEnabled(false);
+    ui_.pushButton_SaveReport->setEnabled(false);
     setDeviceGatewayStatus(ConnectionStateEnum::CLEAR);
     setGatewayMerivaneStatus(ConnectionStateEnum::CLEAR);
     viewModel_->clear();
@@ -86,6 +97,30 @@ void CheckDeviceView::startCheckConnection() {
 
 void CheckDeviceView::endCheckConnection() {
     ui_.pushButton_CheckConnection->setEnabled(true);
+    ui_.pushButton_SaveReport->setEnabled(viewModel_->lastResult().has_value());
+}
+
+void CheckDeviceView::chooseReportFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(ui_.pushButton_SaveReport->window(),
+                                                             REPORT_DIALOG_TITLE, reportFolder_);
+    if (folder.isEmpty())
+        return;
+    reportFolder_ = folder;
+    saveReport(folder);
+}
+
+void CheckDeviceView::saveReport(const QString& folder) {
+    const std::optional<DeviceCheckResult>& result = viewModel_->lastResult();
+    if (!result)
+        return;
+    try {
+        const QString path = DeviceCheckReport::write(*result, folder);
+        userInteraction_.setDebugText(REPORT_SAVED_TEXT.arg(QDir::toNativeSeparators(path)));
+        userInteraction_.successToAction();
+    } catch (const DeviceCheckReportError& e) {
+        userInteraction_.setDebugText(REPORT_NOT_SAVED_TEXT.arg(QString::fromUtf8(e.what())));
+        userInteraction_.failToAction();
+    }
 }
 
 void CheckDeviceView::setDeviceText(const DeviceTextStruct& deviceText) {

@@ -23,6 +23,9 @@ public:
     static const QString GATEWAY_PICTURE;
     static const QString MERIVANE_PICTURE;
     static const QString ARROW_PICTURE;
+    static const QString REPORT_DIALOG_TITLE;
+    static const QString REPORT_SAVED_TEXT;     // %1: the file
+    static const QString REPORT_NOT_SAVED_TEXT; // %1: why
 
     CheckDeviceView(UiCheckDeviceZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                     QObject* parent = nullptr);
@@ -42,6 +45,10 @@ public:
     void setStatusText(StatusTextEnum statusText);
     // Why a check did not start, as plain text in the status label.
     void setNotStartedText(const QString& why);
+    // Asks for a folder and writes the last check's report there.
+    void chooseReportFolder();
+    // Writes the last check's report into folder and tells where.
+    void saveReport(const QString& folder);
 
     bool isDeviceGatewaySpinnerActive() const { return deviceGateway_.spinnerActive(); }
     bool isGatewayMerivaneSpinnerActive() const { return gatewayMerivane_.spinnerActive(); }
@@ -50,6 +57,8 @@ private:
     void loadPictures();
 
     UiCheckDeviceZone& ui_;
+    UserInteractionDisplay& userInteraction_;
+    QString reportFolder_;
     CheckDeviceViewModel* viewModel_;
     LinkStateSlot deviceGateway_;
     LinkStateSlot gatewayMerivane_;
