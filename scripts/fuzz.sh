@@ -36,14 +36,14 @@ for target in "${targets[@]}"; do
   # Qt 5.15's JSON parser leaks the first value of a repeated key inside
   # QtCore (an unnamed internal frame, so no suppression can name it); leak
   # checks stay on for every other target and in the sanitizer test suite.
-  leaks=()
+  asan_options=abort_on_error=1
   case "$target" in
-    fuzz_check_service_reply | fuzz_config_file) leaks=(-detect_leaks=0) ;;
+    fuzz_check_service_reply | fuzz_config_file) asan_options+=:detect_leaks=0 ;;
   esac
   # New inputs go to the first folder only: the committed seeds are read, never written.
-  if ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  if ASAN_OPTIONS=$asan_options UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      "${leaks[@]}" -artifact_prefix="$work/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+      -artifact_prefix="$work/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE ' "$log" | tail -n 1 || true)
     edges=$(sed -nE 's/.* cov: ([0-9]+) .*/\1/p' <<<"$done_line")
     runs=$(sed -nE 's/^stat::number_of_executed_units: +([0-9]+)/\1/p' "$log")
