@@ -14,7 +14,11 @@ root=$(pwd)
 build=${OSTRELL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${OSTRELL_FUZZ_SECONDS:-20}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTRELL_BUILD_FUZZ=ON \
   -DOSTRELL_BUILD_GUI=OFF -DOSTRELL_BUILD_TESTS=OFF -DOSTRELL_BUILD_BENCH=OFF >/dev/null
 targets=()

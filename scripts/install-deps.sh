@@ -5,6 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   cmake g++ make pkg-config git
+  # A second run on the same machine rebuilds only what changed.
+  ccache
   qtbase5-dev libqt5serialport5-dev libqt5svg5-dev qttools5-dev-tools
   libqcustomplot-dev
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev

@@ -9,8 +9,15 @@ bash scripts/install-deps.sh
 # Every C++ file stays as .clang-format lays it out (scripts/format.sh applies it).
 bash scripts/format.sh --check
 
+# ccache keeps compiled objects across runs, so a second run after a small
+# change rebuilds little.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 build=${OSTRELL_BUILD_DIR:-$root/build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build "$build" -j2
 
 export QT_QPA_PLATFORM=offscreen
@@ -20,7 +27,7 @@ ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
 # (skip with OSTRELL_SANITIZERS=0 for a quicker local run).
 if [ "${OSTRELL_SANITIZERS:-1}" = 1 ]; then
   asan=${OSTRELL_ASAN_BUILD_DIR:-$root/build-asan}
-  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DOSTRELL_SANITIZE=ON -DOSTRELL_BUILD_BENCH=OFF >/dev/null
+  cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DOSTRELL_SANITIZE=ON -DOSTRELL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$asan" -j2
   # Qt and the font libraries keep some allocations for the process's life.
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
