@@ -4,8 +4,10 @@
 // gateway, and the data platform's last values. Also the internet probe.
 //
 // The two queries run on worker threads, each in an event loop of its own
-// (a network manager per call, so concurrent calls share nothing); the probe
-// runs on the GUI thread, bounded by its time-out. The token travels only in
+// (a network manager per call, so concurrent calls share nothing); a query
+// can be stopped from another thread (QueryStop). The probe is called on the
+// GUI thread and blocks it for at most its time-out without running any of
+// its events: a check step cannot start again inside it. The token travels only in
 // the request's "X-Api-Key" header: no line written here shows it.
 // Certificates are verified; the settings' CA file only adds trust.
 
@@ -18,7 +20,29 @@
 #include <QString>
 #include <QUrlQuery>
 #include <QVariantList>
+#include <memory>
 #include <mutex>
+
+class QNetworkReply;
+
+// Ends a query in flight from another thread (a check closed with its
+// window): the query then returns at once as a transport failure. A stop
+// that comes before the query starts makes it fail without sending.
+class QueryStop {
+public:
+    void stop();
+    bool stopped() const;
+
+private:
+    friend class DataRazaRarizivModel;
+    // False when stopped already.
+    bool attach(QNetworkReply* reply);
+    void detach();
+
+    mutable std::mutex mutex_;
+    bool stopped_ = false;
+    QNetworkReply* reply_ = nullptr;
+};
 
 class DataRazaRarizivModel {
 public:
@@ -28,15 +52,18 @@ public:
     static const QString WRONG_GATEWAY_EUI_TEXT;
     static const QString TRANSPORT_FAILURE_TEXT; // followed by the failure's description
     static const QString QUERY_FAILURE_TEXT;     // followed by the status
+    static const QString STOPPED_TEXT;           // the failure of a stopped query
 
     explicit DataRazaRarizivModel(CheckServiceSettings settings = CheckServiceSettings::current(),
                                   int queryTimeoutMs = QUERY_TIMEOUT_MS);
 
     // parameters: [DevEUI]. (false, DeviceInfoStruct) or (true, nothing).
-    TaskResult getDeviceInfo(const QVariantList& parameters) const;
+    TaskResult getDeviceInfo(const QVariantList& parameters,
+                             const std::shared_ptr<QueryStop>& stop = nullptr) const;
     // parameters: [gateway EUI], trimmed here. (false, {"lastSeen": value as
     // received}) or (true, an empty map).
-    TaskResult getGatewayInfo(const QVariantList& parameters) const;
+    TaskResult getGatewayInfo(const QVariantList& parameters,
+                              const std::shared_ptr<QueryStop>& stop = nullptr) const;
     // True when the probe URL answers 200 within the time-out.
     bool checkInternet() const;
     bool checkInternet(const QString& url, int timeoutMs) const;
@@ -52,7 +79,7 @@ private:
         QByteArray body;
         bool tooLarge = false;
     };
-    Reply query(const QUrlQuery& query) const;
+    Reply query(const QUrlQuery& query, QueryStop* stop) const;
     // The system's CAs and the settings' extra ones, gathered at the first
     // query (reading the system's store is the costly part of a query).
     const QSslConfiguration& tlsConfiguration() const;

@@ -6,37 +6,42 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstring>
+#include <utility>
 
 namespace RazaRarizivReplies {
 
 namespace {
 
 // Fields of one matched date-time: date, time, fraction, then the zone part.
-std::optional<QDateTime> buildTime(const QRegularExpressionMatch& m, int offsetSeconds) {
+std::optional<ServiceTime> buildTime(const QRegularExpressionMatch& m, int offsetSeconds) {
     const QDate date(m.capturedRef(1).toInt(), m.capturedRef(2).toInt(), m.capturedRef(3).toInt());
-    int milliseconds = 0;
-    const QStringRef fraction = m.capturedRef(7);
-    if (!fraction.isEmpty())
-        milliseconds = (fraction.toString() + QStringLiteral("00")).left(3).toInt();
-    const QTime time(m.capturedRef(4).toInt(), m.capturedRef(5).toInt(), m.capturedRef(6).toInt(),
-                     milliseconds);
+    const QTime time(m.capturedRef(4).toInt(), m.capturedRef(5).toInt(), m.capturedRef(6).toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     const QDateTime at(date, time, Qt::OffsetFromUTC, offsetSeconds);
     if (!at.isValid())
         return std::nullopt;
-    return at;
+    ServiceTime t;
+    t.epochSeconds = at.toSecsSinceEpoch();
+    QString fraction = m.captured(7);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    t.fraction = fraction;
+    t.offsetSeconds = offsetSeconds;
+    t.valid = true;
+    return t;
 }
 
 const QRegularExpression& deviceTimeForm() {
     static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,6}))?(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
+        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
     return form;
 }
 
 const QRegularExpression& gatewayTimeForm() {
     static const QRegularExpression form(
-        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{1,6})Z$)"));
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d+)Z$)"));
     return form;
 }
 
@@ -61,6 +66,114 @@ std::optional<QJsonObject> bodyObject(const QByteArray& body, QString& failure) 
         return std::nullopt;
     }
     return document.object();
+}
+
+// Qt's reader gives a number's value, not how it was written: 7 and 7.0 both
+// come back as an integer. The few numbers shown as received are looked up
+// again in the body, which QJsonDocument has accepted already, for their
+// literal. Only the members on the path are entered; the rest is skipped.
+class LiteralScanner {
+public:
+    explicit LiteralScanner(const QByteArray& body) : b_(body) {}
+
+    // The literal of the number at `path` (member names from the root), or
+    // nothing. Of repeated names the last one counts, as for Qt's reader.
+    QByteArray numberAt(const QStringList& path) {
+        i_ = 0;
+        for (const QString& name : path) {
+            skipSpace();
+            if (!at('{'))
+                return {};
+            ++i_;
+            int found = -1;
+            for (;;) {
+                skipSpace();
+                if (at('}') || !at('"'))
+                    break;
+                const QString key = stringToken();
+                skipSpace();
+                if (!at(':'))
+                    return {};
+                ++i_;
+                skipSpace();
+                if (key == name)
+                    found = i_;
+                skipValue();
+                skipSpace();
+                if (!at(','))
+                    break;
+                ++i_;
+            }
+            if (found < 0)
+                return {};
+            i_ = found;
+        }
+        skipSpace();
+        const int start = i_;
+        while (i_ < b_.size() && std::strchr("+-0123456789.eE", b_.at(i_)) && b_.at(i_) != '\0')
+            ++i_;
+        return b_.mid(start, i_ - start);
+    }
+
+private:
+    bool at(char c) const { return i_ < b_.size() && b_.at(i_) == c; }
+    void skipSpace() {
+        while (i_ < b_.size() && std::strchr(" \t\r\n", b_.at(i_)) && b_.at(i_) != '\0')
+            ++i_;
+    }
+    // From the opening quote to past the closing one; the text, decoded.
+    QString stringToken() {
+        const int start = i_++;
+        bool escaped = false;
+        while (i_ < b_.size() && b_.at(i_) != '"') {
+            if (b_.at(i_) == '\\') {
+                escaped = true;
+                ++i_;
+            }
+            ++i_;
+        }
+        ++i_;
+        const QByteArray token = b_.mid(start, i_ - start);
+        if (!escaped)
+            return QString::fromUtf8(token.mid(1, token.size() - 2));
+        return QJsonDocument::fromJson("[" + token + "]").array().at(0).toString();
+    }
+    void skipValue() {
+        int depth = 0;
+        do {
+            if (i_ >= b_.size())
+                return;
+            const char c = b_.at(i_);
+            if (c == '"') {
+                stringToken();
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']')
+                --depth;
+            else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+                return;
+            ++i_;
+        } while (depth > 0 || (i_ < b_.size() && !std::strchr(",}] \t\r\n", b_.at(i_))));
+    }
+
+    const QByteArray& b_;
+    int i_ = 0;
+};
+
+// A number as written: a literal without a fraction or an exponent that
+// fits stays an integer, any other is a real.
+QVariant numberAsWritten(const QJsonValue& value, const QByteArray& literal) {
+    const bool whole =
+        !literal.isEmpty() && !literal.contains('.') && !literal.contains('e') && !literal.contains('E');
+    bool fits = false;
+    const qlonglong integer = whole ? literal.toLongLong(&fits) : 0;
+    // The literal found must be the value read (it always is for a body
+    // the reader accepted; anything else falls back to the value alone).
+    if (fits && double(integer) == value.toDouble())
+        return integer;
+    return value.toDouble();
 }
 
 // A member that is absent or null reads as nothing; one of another type than
@@ -102,11 +215,11 @@ struct Reader {
         }
         return o.value(key).toDouble();
     }
-    std::optional<QDateTime> time(const QJsonObject& o, const QString& key, const QString& path) {
+    std::optional<ServiceTime> time(const QJsonObject& o, const QString& key, const QString& path) {
         const std::optional<QString> t = text(o, key, path);
         if (!t)
             return std::nullopt;
-        const std::optional<QDateTime> at = parseDeviceTime(*t);
+        const std::optional<ServiceTime> at = parseDeviceTime(*t);
         if (!at && failure.isEmpty())
             failure = QStringLiteral("\"%1\" is not a date and time with its UTC offset").arg(path);
         return at;
@@ -127,7 +240,7 @@ bool isGatewayEuiFormat(const QString& text) {
     return true;
 }
 
-std::optional<QDateTime> parseDeviceTime(const QString& text) {
+std::optional<ServiceTime> parseDeviceTime(const QString& text) {
     const QRegularExpressionMatch m = deviceTimeForm().match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -142,14 +255,11 @@ std::optional<QDateTime> parseDeviceTime(const QString& text) {
     return buildTime(m, offset);
 }
 
-std::optional<QDateTime> parseGatewayTime(const QString& text) {
+std::optional<ServiceTime> parseGatewayTime(const QString& text) {
     const QRegularExpressionMatch m = gatewayTimeForm().match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    std::optional<QDateTime> at = buildTime(m, 0);
-    if (at)
-        at->setTimeSpec(Qt::UTC);
-    return at;
+    return buildTime(m, 0);
 }
 
 DeviceReply readDeviceReply(const QByteArray& body) {
@@ -169,7 +279,7 @@ DeviceReply readDeviceReply(const QByteArray& body) {
     DeviceInfoStruct info;
     const std::optional<QJsonObject> device =
         read.object(*result, QStringLiteral("deviceInfo"), QStringLiteral("result.deviceInfo"));
-    const std::optional<QDateTime> lastSeen =
+    const std::optional<ServiceTime> lastSeen =
         device
             ? read.time(*device, QStringLiteral("lastSeenAt"), QStringLiteral("result.deviceInfo.lastSeenAt"))
             : std::nullopt;
@@ -178,9 +288,14 @@ DeviceReply readDeviceReply(const QByteArray& body) {
     if (lastSeen)
         info.lastSeen = *lastSeen;
     if (device) {
-        if (read.number(*device, QStringLiteral("rssi"), QStringLiteral("result.deviceInfo.rssi")))
-            info.rssi = device->value(QStringLiteral("rssi")).toVariant();
-        info.snr = read.number(*device, QStringLiteral("snr"), QStringLiteral("result.deviceInfo.snr"));
+        LiteralScanner scanner(body);
+        for (const auto& [key, field] :
+             {std::pair{QStringLiteral("rssi"), &info.rssi}, std::pair{QStringLiteral("snr"), &info.snr}}) {
+            if (read.number(*device, key, QStringLiteral("result.deviceInfo.") + key))
+                *field = numberAsWritten(
+                    device->value(key),
+                    scanner.numberAt({QStringLiteral("result"), QStringLiteral("deviceInfo"), key}));
+        }
     }
 
     const std::optional<QJsonObject> merivane =
@@ -203,11 +318,11 @@ DeviceReply readDeviceReply(const QByteArray& body) {
                 }
                 const QJsonObject item = list.at(i).toObject();
                 DeviceValueStruct value;
-                const std::optional<QDateTime> at =
+                const std::optional<ServiceTime> at =
                     read.time(item, QStringLiteral("timestamp"), path + QStringLiteral(".timestamp"));
                 if (!at && read.failure.isEmpty())
                     read.failure = QStringLiteral("\"%1.timestamp\" is missing").arg(path);
-                value.timestamp = at.value_or(QDateTime());
+                value.timestamp = at.value_or(ServiceTime());
                 const std::optional<double> v =
                     read.number(item, QStringLiteral("value"), path + QStringLiteral(".value"));
                 value.value = v.value_or(qQNaN());

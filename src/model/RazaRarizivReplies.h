@@ -19,14 +19,14 @@ constexpr qint64 MAX_REPLY_BYTES = 1024 * 1024;
 // Exactly 16 hexadecimal digits, either case, nothing around them.
 bool isGatewayEuiFormat(const QString& text);
 
-// "2024-05-01T10:00:00Z", "2024-05-01T12:00:00.123456+02:00": a date and
-// time with 0 to 6 fractional digits and "Z" or an offset ±hh:mm.
-// Microseconds are cut to the millisecond a QDateTime holds.
-std::optional<QDateTime> parseDeviceTime(const QString& text);
+// "2024-05-01T10:00:00Z", "2024-05-01T12:00:00.123456789+02:00": a date
+// and time with any number of fractional digits, all kept, and "Z" or an
+// offset ±hh:mm.
+std::optional<ServiceTime> parseDeviceTime(const QString& text);
 
-// The network server's gateway form: "2024-05-01T10:00:00.123456Z", 1 to 6
-// fractional digits and "Z", in UTC.
-std::optional<QDateTime> parseGatewayTime(const QString& text);
+// The network server's gateway form: "2024-05-01T10:00:00.123456789Z", at
+// least one fractional digit and "Z", in UTC.
+std::optional<ServiceTime> parseGatewayTime(const QString& text);
 
 // The reply to a device query: a record, or why the body cannot give one.
 struct DeviceReply {

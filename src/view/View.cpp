@@ -238,6 +238,7 @@ void View::closeEvent(QCloseEvent* event) {
     if (!savedMeasures.waitForTask(LONG_JOB_STOP_MS))
         qCWarning(lcShell) << "The saved-measures task did not end in time";
     dataVisualizationView_->stopMeasuringLoop(MEASURING_LOOP_STOP_MS);
+    wirelessConfigView_->stopChecks();
     try {
         viewModel_.closeSerialCom();
     } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include "view/wireless/CheckDeviceView.h"
 #include "view/wireless/CheckGatewayView.h"
 #include "view/wireless/SendingPanelView.h"
+#include "viewModel/CheckDeviceViewModel.h"
+#include "viewModel/CheckGatewayViewModel.h"
 
 WirelessConfigView::WirelessConfigView(UiSendingConfigZone& uiSendingConfig, UiCheckDeviceZone& uiCheckDevice,
                                        UiCheckGatewayZone& uiCheckGateway,
@@ -17,4 +19,9 @@ void WirelessConfigView::setup(const QString& boardName, const SendingParameters
     sendingPanel_->setup(boardName, config);
     checkDeviceView_->setup(config);
     checkGatewayView_->setup();
+}
+
+void WirelessConfigView::stopChecks() {
+    checkDeviceView_->viewModel().shutdown();
+    checkGatewayView_->viewModel().shutdown();
 }

@@ -25,6 +25,10 @@ public:
     // The sending settings just read from the board.
     void setup(const QString& boardName, const SendingParameters& config);
 
+    // The window closes: both checks let go at once (a service query or a
+    // join still running is not waited for).
+    void stopChecks();
+
     CheckDeviceView& checkDeviceView() { return *checkDeviceView_; }
     CheckGatewayView& checkGatewayView() { return *checkGatewayView_; }
 

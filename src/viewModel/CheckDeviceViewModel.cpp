@@ -15,10 +15,10 @@ const QString CheckDeviceViewModel::JOIN_SUCCESS_TEXT = QStringLiteral("Join req
 const QString CheckDeviceViewModel::JOIN_ERROR_TEXT = QStringLiteral("Join request Error");
 const QString CheckDeviceViewModel::ERROR_TEXT = QStringLiteral("Error");
 
-bool roadComplete(const QDateTime& serverLastSeen, const std::optional<QDateTime>& platformTime) {
-    if (!platformTime)
+bool roadComplete(const ServiceTime& serverLastSeen, const std::optional<ServiceTime>& platformTime) {
+    if (!platformTime || !platformTime->isValid())
         return false;
-    return platformTime->msecsTo(serverLastSeen) <= CheckDeviceViewModel::ROAD_TOLERANCE_MS;
+    return !(serverLastSeen > platformTime->plusSeconds(CheckDeviceViewModel::ROAD_TOLERANCE_S));
 }
 
 QString localTimeText(const QDateTime& at) {
@@ -26,7 +26,9 @@ QString localTimeText(const QDateTime& at) {
 }
 
 CheckDeviceViewModel::CheckDeviceViewModel(Model& model, CheckServiceSettings settings, QObject* parent)
-    : QObject(parent), model_(model), client_(std::move(settings)) {
+    : QObject(parent), model_(model),
+      client_(std::make_shared<const DataRazaRarizivModel>(std::move(settings))),
+      relay_(std::make_shared<CheckWorkerRelay>(this)), pool_(new QThreadPool) {
     qRegisterMetaType<DeviceTextStruct>();
     qRegisterMetaType<ServerTextStruct>();
     qRegisterMetaType<MerivaneTextStruct>();
@@ -49,7 +51,23 @@ CheckDeviceViewModel::CheckDeviceViewModel(Model& model, CheckServiceSettings se
 }
 
 CheckDeviceViewModel::~CheckDeviceViewModel() {
-    pool_.waitForDone();
+    shutdown();
+}
+
+void CheckDeviceViewModel::shutdown(int waitMs) {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    relay_->cut();
+    detach();
+    if (queryStop_)
+        queryStop_->stop();
+    if (boardHold_)
+        model_.serial.cancelLongJob();
+    boardHold_.release();
+    running_ = false;
+    CheckWorkerRelay::releasePool(pool_, waitMs);
+    pool_ = nullptr;
 }
 
 void CheckDeviceViewModel::setup(const QString& devEui) {
@@ -67,7 +85,9 @@ void CheckDeviceViewModel::clear() {
 }
 
 void CheckDeviceViewModel::checkConnectionStart() {
-    const QStringList problems = client_.settings().problems(true);
+    if (shutDown_)
+        return;
+    const QStringList problems = client_->settings().problems(true);
     if (!problems.isEmpty()) {
         const QString why = problems.join(QLatin1Char(' '));
         qCWarning(lcDeviceCheck).noquote() << why;
@@ -102,22 +122,28 @@ void CheckDeviceViewModel::startWorker(WorkerTask::TaskFunction function, const 
                     (this->*end)(isError, data);
                 });
     const quint64 worker = ++currentWorker_;
-    WorkerTask::RetryCountSignal retry = [this, boardRetries](int failures) {
-        if (boardRetries)
-            emit signal_checkDeviceRetryCounter(failures);
-        else
-            emit signal_checkServerRetryCounter(failures);
+    // The worker speaks through the relay; what an earlier worker still
+    // says is dropped here, on the GUI thread.
+    const std::shared_ptr<CheckWorkerRelay> relay = relay_;
+    WorkerTask::RetryCountSignal retry = [relay, this, worker, boardRetries](int failures) {
+        relay->post([this, worker, boardRetries, failures] {
+            if (worker != currentWorker_)
+                return;
+            if (boardRetries)
+                emit signal_checkDeviceRetryCounter(failures);
+            else
+                emit signal_checkServerRetryCounter(failures);
+        });
     };
-    pool_.start(new WorkerTask(
+    pool_->start(new WorkerTask(
         std::move(function), parameters, retryCount,
-        [this](bool isError, const QVariant& data) {
-            emit signal_checkConnectionThreadResult(isError, data);
+        [relay, this, worker](bool isError, const QVariant& data) {
+            relay->post([this, worker, isError, data] {
+                if (worker == currentWorker_)
+                    emit signal_checkConnectionThreadResult(isError, data);
+            });
         },
-        std::move(retry),
-        [this, worker] {
-            QMetaObject::invokeMethod(
-                this, [this, worker] { workerEnded(worker); }, Qt::QueuedConnection);
-        }));
+        std::move(retry), [relay, this, worker] { relay->post([this, worker] { workerEnded(worker); }); }));
 }
 
 void CheckDeviceViewModel::detach() {
@@ -195,7 +221,7 @@ void CheckDeviceViewModel::checkDeviceEndStep2(bool isError, const QVariant&) {
 }
 
 void CheckDeviceViewModel::checkServerStart() {
-    const bool internet = client_.checkInternet();
+    const bool internet = client_->checkInternet();
     result_.internetProbe = {internet ? CheckStepOutcome::SUCCESS : CheckStepOutcome::FAILED, 1};
     if (!internet) {
         qCWarning(lcDeviceCheck).noquote() << NO_INTERNET_TEXT;
@@ -208,9 +234,10 @@ void CheckDeviceViewModel::checkServerStart() {
         return;
     }
     emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::PROCESSING);
-    const DataRazaRarizivModel* client = &client_;
-    startWorker([client](const QVariantList& p) { return client->getDeviceInfo(p); }, {deviceText_.devEui},
-                SERVICE_RETRY_COUNT, &CheckDeviceViewModel::checkServerEnd, false,
+    const std::shared_ptr<const DataRazaRarizivModel> client = client_;
+    const std::shared_ptr<QueryStop> stop = queryStop_ = std::make_shared<QueryStop>();
+    startWorker([client, stop](const QVariantList& p) { return client->getDeviceInfo(p, stop); },
+                {deviceText_.devEui}, SERVICE_RETRY_COUNT, &CheckDeviceViewModel::checkServerEnd, false,
                 &DeviceCheckResult::serviceQuery);
 }
 
@@ -224,27 +251,26 @@ void CheckDeviceViewModel::checkServerEnd(bool isError, const QVariant& data) {
         const DeviceInfoStruct info = data.value<DeviceInfoStruct>();
         result_.answer = info;
         qCInfo(lcDeviceCheck).noquote()
-            << "Device info: provider" << info.gatewayProvider << "last seen"
-            << info.lastSeen.toString(Qt::ISODateWithMs) << "rssi" << valueText(info.rssi) << "snr"
-            << (info.snr ? numberQText(*info.snr) : QString()) << "project"
+            << "Device info: provider" << info.gatewayProvider << "last seen" << info.lastSeen.utcText()
+            << "rssi" << valueText(info.rssi) << "snr" << valueText(info.snr) << "project"
             << info.projectName.value_or(QString()) << "site" << info.siteName.value_or(QString())
             << "sensor type" << info.sensorType.value_or(QString());
         for (const DeviceValueStruct& v : info.lastValues)
             qCInfo(lcDeviceCheck).noquote()
-                << "Last value:" << v.name << numberQText(v.value) << v.timestamp.toString(Qt::ISODateWithMs);
+                << "Last value:" << v.name << numberQText(v.value) << v.timestamp.utcText();
 
         serverText_.gatewayProvider = info.gatewayProvider;
-        serverText_.lastSeen = localTimeText(info.lastSeen);
+        serverText_.lastSeen = localTimeText(info.lastSeen.toDateTime());
         serverText_.rssi = info.rssi;
-        serverText_.snr = info.snr ? QVariant(*info.snr) : QVariant();
+        serverText_.snr = info.snr;
         merivaneText_.projectName = info.projectName.value_or(QString());
         merivaneText_.siteName = info.siteName.value_or(QString());
 
         // The platform's first value, not its newest, is the one judged.
-        std::optional<QDateTime> platformTime;
+        std::optional<ServiceTime> platformTime;
         if (!info.lastValues.isEmpty())
             platformTime = info.lastValues.first().timestamp;
-        merivaneText_.lastSeen = platformTime ? localTimeText(*platformTime) : ERROR_TEXT;
+        merivaneText_.lastSeen = platformTime ? localTimeText(platformTime->toDateTime()) : ERROR_TEXT;
 
         if (roadComplete(info.lastSeen, platformTime)) {
             emit signal_UpdateGatewayMerivaneStatus(ConnectionStateEnum::SUCCESS);
@@ -263,6 +289,7 @@ void CheckDeviceViewModel::checkServerEnd(bool isError, const QVariant& data) {
 }
 
 void CheckDeviceViewModel::checkConnectionEnd() {
+    queryStop_.reset();
     boardHold_.release();
     running_ = false;
     runningStep_ = nullptr;

@@ -6,13 +6,15 @@
 // platform holds a value as recent as the network server's last contact.
 //
 // Steps run on the GUI thread in turn; the result signal has exactly one
-// step handler connected at a time. The board link is held from the join to
+// step handler connected at a time, and only the running worker's result
+// reaches it. The board link is held from the join to
 // the end of the test uplink, so other pages' board actions are refused with
 // "Board busy" meanwhile instead of waiting behind the check.
 
 #include "model/CheckServiceSettings.h"
 #include "model/DataRazaRarizivModel.h"
 #include "model/SerialComModel.h"
+#include "viewModel/CheckWorkerRelay.h"
 #include "viewModel/ConnectivityTexts.h"
 #include "viewModel/DeviceCheckReport.h"
 #include "viewModel/WorkerTask.h"
@@ -22,14 +24,16 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class Model;
 
 // The road is whole when the data platform's time is at most a second
-// before the network server's last contact (a later one passes too). No
-// platform time at all is a broken road.
-bool roadComplete(const QDateTime& serverLastSeen, const std::optional<QDateTime>& platformTime);
+// before the network server's last contact (a later one passes too),
+// compared to every digit the service sent. No platform time at all is a
+// broken road.
+bool roadComplete(const ServiceTime& serverLastSeen, const std::optional<ServiceTime>& platformTime);
 // "yyyy-MM-dd HH:mm:ss" in the machine's time zone.
 QString localTimeText(const QDateTime& at);
 
@@ -38,7 +42,10 @@ class CheckDeviceViewModel : public QObject {
 public:
     static constexpr int MAX_LORA_ATTEMPTS = 3;
     static constexpr int SERVICE_RETRY_COUNT = 1;
-    static constexpr qint64 ROAD_TOLERANCE_MS = 1000;
+    static constexpr qint64 ROAD_TOLERANCE_S = 1;
+    // The longest a shutdown waits for a worker (a service query is
+    // stopped at once; a join ends when the port closes).
+    static constexpr int SHUTDOWN_WAIT_MS = 250;
     static const QString JOB_NAME;
     static const QString NO_INTERNET_TEXT;
     static const QString JOIN_SUCCESS_TEXT;
@@ -62,8 +69,13 @@ public:
     // What the last check that ran found, for its report; none before the
     // first one has ended.
     const std::optional<DeviceCheckResult>& lastResult() const { return lastResult_; }
-    // Waits (at most timeoutMs) for the running worker, at shutdown.
-    bool waitForWorker(int timeoutMs) { return pool_.waitForDone(timeoutMs); }
+    // Waits (at most timeoutMs) for the running worker.
+    bool waitForWorker(int timeoutMs) { return pool_->waitForDone(timeoutMs); }
+    // The window closes: a service query in flight is stopped, the board is
+    // let go, and the worker is waited for at most waitMs; one still
+    // running then tells nothing more. No signal is emitted from here on.
+    // Also run by the destructor.
+    void shutdown(int waitMs = SHUTDOWN_WAIT_MS);
 
     void checkDeviceStartStep1();
     void checkDeviceEndStep1(bool isError, const QVariant& data);
@@ -97,7 +109,11 @@ private:
     void setJoinStatus(const QString& text);
 
     Model& model_;
-    const DataRazaRarizivModel client_;
+    // Shared with the workers, which may outlive this object.
+    const std::shared_ptr<const DataRazaRarizivModel> client_;
+    const std::shared_ptr<CheckWorkerRelay> relay_;
+    std::shared_ptr<QueryStop> queryStop_;
+    bool shutDown_ = false;
     DeviceTextStruct deviceText_;
     ServerTextStruct serverText_;
     MerivaneTextStruct merivaneText_;
@@ -114,6 +130,6 @@ private:
     CheckStepRecord DeviceCheckResult::*runningStep_ = nullptr;
     int stepFailures_ = 0;
     std::optional<DeviceCheckResult> lastResult_;
-    // Last: on destruction the pool is joined while the rest still exists.
-    QThreadPool pool_;
+    // Owned; handed over at shutdown if a worker still runs.
+    QThreadPool* pool_;
 };

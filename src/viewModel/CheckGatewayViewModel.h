@@ -2,23 +2,26 @@
 // The gateway check: asks the check service when the network server last
 // heard a gateway, and judges it connected when that was within the last
 // minute. Needs no board. The query runs once, in a worker task on the
-// page's own pool.
+// page's own pool. Only the latest check's answer is judged: a check started
+// while an earlier query still hangs (the page set up again meanwhile)
+// stops that query, and an answer it still gives changes nothing.
 
 #include "model/CheckServiceSettings.h"
 #include "model/DataRazaRarizivModel.h"
+#include "viewModel/CheckWorkerRelay.h"
 #include "viewModel/ConnectivityTexts.h"
 
 #include <QDateTime>
-#include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 #include <QVariant>
+#include <memory>
 
 class Model;
 
 // SUCCESS when the last contact is at most a minute before `now` (or after
-// it), FAILED_GATEWAY otherwise.
-StatusTextEnum gatewayVerdict(const QDateTime& lastContact, const QDateTime& now);
+// it), FAILED_GATEWAY otherwise; compared to every digit the service sent.
+StatusTextEnum gatewayVerdict(const ServiceTime& lastContact, const QDateTime& now);
 
 class CheckGatewayViewModel : public QObject {
     Q_OBJECT
@@ -36,7 +39,12 @@ public:
     void checkGatewayStart(const QString& gatewayEui);
     void checkGatewayEnd(bool isError, const QVariant& data);
     bool running() const { return running_; }
-    bool waitForWorker(int timeoutMs) { return pool_.waitForDone(timeoutMs); }
+    bool waitForWorker(int timeoutMs) { return pool_->waitForDone(timeoutMs); }
+    // The window closes: the query in flight is stopped and waited for at
+    // most waitMs; a worker still running then tells nothing more. No
+    // signal is emitted from here on. Also run by the destructor.
+    void shutdown(int waitMs = SHUTDOWN_WAIT_MS);
+    static constexpr int SHUTDOWN_WAIT_MS = 250;
 
 signals:
     void signal_UpdateMainStatusText(StatusTextEnum status);
@@ -52,13 +60,18 @@ signals:
 private:
     void workerEnded(quint64 worker);
     void finish(StatusTextEnum status);
+    void detachAll();
 
     // Kept like every page's view model; the check needs no board.
     [[maybe_unused]] Model& model_;
-    const DataRazaRarizivModel client_;
-    QMetaObject::Connection resultConnection_;
+    // Shared with the workers, which may outlive this object.
+    const std::shared_ptr<const DataRazaRarizivModel> client_;
+    const std::shared_ptr<CheckWorkerRelay> relay_;
+    std::shared_ptr<QueryStop> queryStop_;
     bool running_ = false;
+    bool shutDown_ = false;
     quint64 currentWorker_ = 0;
     quint64 handledWorker_ = 0;
-    QThreadPool pool_;
+    // Owned; handed over at shutdown if a worker still runs.
+    QThreadPool* pool_;
 };

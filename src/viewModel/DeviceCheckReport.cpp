@@ -41,6 +41,19 @@ QString timeText(const QDateTime& at, Qt::DateFormat format = Qt::ISODate) {
     return at.toTimeZone(LOCAL_TIMEZONE()).toString(format);
 }
 
+// A service time in local time with every fraction digit it was sent with:
+// the road verdict is taken on them.
+QString timeText(const ServiceTime& at) {
+    if (!at.isValid())
+        return QStringLiteral("none");
+    QString text = QDateTime::fromSecsSinceEpoch(at.epochSeconds, Qt::UTC)
+                       .toTimeZone(LOCAL_TIMEZONE())
+                       .toString(Qt::ISODate); // 2024-05-01T12:00:00+02:00 or …Z
+    if (!at.fraction.isEmpty())
+        text.insert(QStringLiteral("yyyy-MM-ddTHH:mm:ss").size(), QLatin1Char('.') + at.fraction);
+    return text;
+}
+
 QString stepText(const CheckStepRecord& step) {
     const auto withAttempts = [&](const char* outcome) {
         return QStringLiteral("%1, %2 %3")
@@ -105,9 +118,9 @@ QString text(const DeviceCheckResult& result) {
     if (result.answer) {
         const DeviceInfoStruct& info = *result.answer;
         line("LoRaWAN provider", orNone(info.gatewayProvider));
-        line("Network server last seen", timeText(info.lastSeen, Qt::ISODateWithMs));
+        line("Network server last seen", timeText(info.lastSeen));
         line("RSSI", orNone(valueText(info.rssi)));
-        line("SNR", info.snr ? numberQText(*info.snr) : QStringLiteral("none"));
+        line("SNR", orNone(valueText(info.snr)));
         line("Project", orNone(info.projectName.value_or(QString())));
         line("Site", orNone(info.siteName.value_or(QString())));
         line("Sensor type", orNone(info.sensorType.value_or(QString())));
@@ -116,7 +129,7 @@ QString text(const DeviceCheckResult& result) {
         for (const DeviceValueStruct& v : info.lastValues)
             line("Merivane last value",
                  QStringLiteral("%1 = %2 at %3")
-                     .arg(orNone(v.name), numberQText(v.value), timeText(v.timestamp, Qt::ISODateWithMs)));
+                     .arg(orNone(v.name), numberQText(v.value), timeText(v.timestamp)));
     } else {
         line("Check service answer", QStringLiteral("none"));
     }

@@ -1,12 +1,21 @@
 #include "viewModel/WirelessConfigViewModel.h"
 
 #include "config/configFileUi.h"
+#include "model/Model.h"
 
-WirelessConfigViewModel::WirelessConfigViewModel(Model&, QObject* parent) : QObject(parent) {
+WirelessConfigViewModel::WirelessConfigViewModel(Model& model, QObject* parent)
+    : QObject(parent), model_(model) {
     sendingConfig.sendingMode = SendingConfigTabIndex::LORAWAN;
 }
 
 void WirelessConfigViewModel::saveRadioButton(int index) {
     sendingConfig.sendingMode = index;
     emit signal_updateSendingZone(index);
+}
+
+bool WirelessConfigViewModel::startsNewConnection() {
+    if (shownConnection_ == model_.CONNECTION_NUMBER)
+        return false;
+    shownConnection_ = model_.CONNECTION_NUMBER;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "config/BoardSendingProtocol.h"
 
 #include <QObject>
+#include <optional>
 
 class Model;
 
@@ -19,6 +20,15 @@ public:
     // A radio button's id: 0 LoRaWAN, 1 4G LTE.
     void saveRadioButton(int index);
 
+    // True at the first set-up after each Connect: a reply without a mode
+    // keeps the previous fields within one connection only, never another
+    // board's keys.
+    bool startsNewConnection();
+
 signals:
     void signal_updateSendingZone(int index);
+
+private:
+    Model& model_;
+    std::optional<quint64> shownConnection_;
 };

@@ -3,22 +3,16 @@
 // a reply gives, and every failure ending as an error result.
 
 #include "common/CheckService.h"
+#include "common/ConsoleRecorder.h"
 #include "model/DataRazaRarizivModel.h"
 
 #include <QtTest>
+#include <future>
 #include <memory>
 
 namespace {
 const QString DEV_EUI = QStringLiteral("70B3D57ED0001234");
 const QString GATEWAY_EUI = QStringLiteral("a840411d2f8c4150");
-
-QStringList& consoleLines() {
-    static QStringList lines;
-    return lines;
-}
-void recordConsole(QtMsgType, const QMessageLogContext&, const QString& text) {
-    consoleLines().append(text);
-}
 } // namespace
 
 class TstDataRazaRarizivModel : public QObject {
@@ -26,6 +20,8 @@ class TstDataRazaRarizivModel : public QObject {
 
     std::unique_ptr<CheckService> service;
     QTemporaryDir configHome;
+    std::unique_ptr<ConsoleRecorder> console;
+    QStringList consoleLines() const { return console->lines(); }
 
 private slots:
     void initTestCase() {
@@ -34,18 +30,20 @@ private slots:
         service = std::make_unique<CheckService>();
         service->control("device " + DEV_EUI + " on-time");
         service->control("gateway " + GATEWAY_EUI + " 5");
-        qInstallMessageHandler(recordConsole);
+        console = std::make_unique<ConsoleRecorder>();
     }
     void init() {
         service->control("fault none");
         service->control("probe on");
+        service->control("hold off");
+        service->control("release");
         service->clearLog();
-        consoleLines().clear();
+        console->clear();
     }
     void cleanupTestCase() {
-        qInstallMessageHandler(nullptr);
         // The token went out in its header only.
-        QVERIFY(!consoleLines().join('\n').contains(CheckService::TOKEN));
+        QVERIFY(!console->text().contains(CheckService::TOKEN));
+        console.reset();
         QVERIFY(!service->allOutput().contains(CheckService::TOKEN));
     }
 
@@ -55,7 +53,7 @@ private slots:
         QVERIFY(!r.isError);
         const auto info = r.data.value<DeviceInfoStruct>();
         QCOMPARE(info.rssi, QVariant(qlonglong(-97)));
-        QCOMPARE(info.snr, std::optional<double>(7.25));
+        QCOMPARE(info.snr, QVariant(7.25));
         QCOMPARE(info.lastValues.size(), 2);
         QCOMPARE(service->requests(), QStringList{"/prod/iot/checkRoad?devEui=" + DEV_EUI + " token=match"});
     }
@@ -92,8 +90,9 @@ private slots:
             << "drop" << DEV_EUI << CheckService::TOKEN << "Une erreur s'est produite : ";
         QTest::newRow("status 500") << "status 500" << DEV_EUI << CheckService::TOKEN
                                     << "Erreur lors de la requête : 500";
-        QTest::newRow("slow past the time-out") << "slow 3000" << DEV_EUI << CheckService::TOKEN
-                                                << "Une erreur s'est produite : no answer within 1 s";
+        // Held until the test's end: the 1 s limit ends it whatever the load.
+        QTest::newRow("no answer within the limit")
+            << "hold" << DEV_EUI << CheckService::TOKEN << "Une erreur s'est produite : no answer within 1 s";
     }
     void deviceQuery_failures() {
         QFETCH(QString, fault);
@@ -101,8 +100,11 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, console);
         service->control("device 70B3D57ED0000003 null");
-        service->control("fault " + fault);
-        const DataRazaRarizivModel client(service->settings(token), 1000);
+        const bool held = fault == "hold";
+        service->control(held ? "hold on" : "fault " + fault);
+        // Only the held row runs into the limit; the others get the usual one.
+        const DataRazaRarizivModel client(service->settings(token),
+                                          held ? 1000 : DataRazaRarizivModel::QUERY_TIMEOUT_MS);
         const TaskResult r = client.getDeviceInfo({devEui});
         QVERIFY(r.isError);
         QVERIFY(!r.data.isValid());
@@ -123,6 +125,40 @@ private slots:
         const DataRazaRarizivModel client(service->settings());
         QVERIFY(client.getDeviceInfo({devEui}).isError);
         QCOMPARE(consoleLines(), QStringList{"RazaRarizivModel: Error devEui has incorrect size. Abort"});
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    // A query that hangs, stopped from another thread: it ends at once as a
+    // failure, and the service sees the connection go.
+    void query_stoppedInFlight_data() {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("device") << true;
+        QTest::newRow("gateway") << false;
+    }
+    void query_stoppedInFlight() {
+        QFETCH(bool, device);
+        service->control("hold on");
+        const DataRazaRarizivModel client(service->settings());
+        const auto stop = std::make_shared<QueryStop>();
+        std::future<TaskResult> result = std::async(std::launch::async, [&] {
+            return device ? client.getDeviceInfo({DEV_EUI}, stop)
+                          : client.getGatewayInfo({GATEWAY_EUI}, stop);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return service->requests().size() == 1; }, 20000));
+        stop->stop();
+        // Well before the query's own 30 s limit, with the answer still held.
+        QVERIFY(result.wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+        QVERIFY(result.get().isError);
+        QCOMPARE(consoleLines(), QStringList{"Une erreur s'est produite : the query was stopped"});
+    }
+
+    // Stopped before it starts: nothing is sent.
+    void query_stoppedBefore() {
+        const DataRazaRarizivModel client(service->settings());
+        const auto stop = std::make_shared<QueryStop>();
+        stop->stop();
+        QVERIFY(client.getDeviceInfo({DEV_EUI}, stop).isError);
+        QVERIFY(client.getGatewayInfo({GATEWAY_EUI}, stop).isError);
         QVERIFY(service->requests().isEmpty());
     }
 
@@ -198,6 +234,25 @@ private slots:
         QCOMPARE(client.checkInternet(), reached);
         QVERIFY(!service->probes().isEmpty());
         QVERIFY(consoleLines().isEmpty());
+    }
+
+    // The probe blocks its caller without running the caller's events: no
+    // timer fires and no queued call runs inside it (a check step could
+    // otherwise start again within the probe).
+    void probe_runsNoEventsOfItsCaller_data() { probe_data(); }
+    void probe_runsNoEventsOfItsCaller() {
+        QFETCH(QString, state);
+        QFETCH(bool, reached);
+        service->control("probe " + state);
+        const DataRazaRarizivModel client(service->settings());
+        bool timerRan = false;
+        bool queuedRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { queuedRan = true; }, Qt::QueuedConnection);
+        QCOMPARE(client.checkInternet(), reached);
+        QVERIFY(!timerRan && !queuedRan);
+        QVERIFY(QTest::qWaitFor([&] { return timerRan && queuedRan; }, 10000));
     }
 
     void probe_nothingListening() {

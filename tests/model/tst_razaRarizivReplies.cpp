@@ -39,19 +39,24 @@ private slots:
         QCOMPARE(isGatewayEuiFormat(text), accepted);
     }
 
+    // Every fraction digit is kept: utc is the moment written back in UTC.
     void deviceTime_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc"); // empty: refused
         QTest::newRow("Z, no fraction") << "2024-05-01T10:00:00Z"
-                                        << "2024-05-01T10:00:00.000Z";
+                                        << "2024-05-01T10:00:00Z";
         QTest::newRow("offset") << "2024-05-01T12:00:00+02:00"
-                                << "2024-05-01T10:00:00.000Z";
+                                << "2024-05-01T10:00:00Z";
         QTest::newRow("negative offset, 1 digit") << "2024-05-01T05:30:00.5-04:30"
-                                                  << "2024-05-01T10:00:00.500Z";
-        QTest::newRow("6 digits cut to ms") << "2024-05-01T10:00:00.123456Z"
-                                            << "2024-05-01T10:00:00.123Z";
+                                                  << "2024-05-01T10:00:00.5Z";
+        QTest::newRow("6 digits") << "2024-05-01T10:00:00.123456Z"
+                                  << "2024-05-01T10:00:00.123456Z";
         QTest::newRow("7 digits") << "2024-05-01T10:00:00.1234567Z"
-                                  << "";
+                                  << "2024-05-01T10:00:00.1234567Z";
+        QTest::newRow("9 digits, offset") << "2026-12-16T12:00:00.123456789+02:00"
+                                          << "2026-12-16T10:00:00.123456789Z";
+        QTest::newRow("trailing zeros") << "2024-05-01T10:00:00.500000000Z"
+                                        << "2024-05-01T10:00:00.5Z";
         QTest::newRow("no zone") << "2024-05-01T10:00:00"
                                  << "";
         QTest::newRow("empty fraction") << "2024-05-01T10:00:00.Z"
@@ -70,35 +75,44 @@ private slots:
     void deviceTime() {
         QFETCH(QString, text);
         QFETCH(QString, utc);
-        const std::optional<QDateTime> at = parseDeviceTime(text);
+        const std::optional<ServiceTime> at = parseDeviceTime(text);
         QCOMPARE(at.has_value(), !utc.isEmpty());
         if (at)
-            QCOMPARE(at->toUTC().toString(Qt::ISODateWithMs), utc);
+            QCOMPARE(at->utcText(), utc);
     }
 
     void gatewayTime_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");
         QTest::newRow("6 digits") << "2024-05-01T10:00:00.654321Z"
-                                  << "2024-05-01T10:00:00.654Z";
+                                  << "2024-05-01T10:00:00.654321Z";
         QTest::newRow("1 digit") << "2024-05-01T10:00:00.5Z"
-                                 << "2024-05-01T10:00:00.500Z";
+                                 << "2024-05-01T10:00:00.5Z";
+        QTest::newRow("9 digits") << "2026-12-16T10:00:00.123456789Z"
+                                  << "2026-12-16T10:00:00.123456789Z";
+        QTest::newRow("12 digits") << "2026-12-16T10:00:00.123456789012Z"
+                                   << "2026-12-16T10:00:00.123456789012Z";
         QTest::newRow("no fraction") << "2024-05-01T10:00:00Z"
                                      << "";
         QTest::newRow("offset") << "2024-05-01T10:00:00.5+00:00"
                                 << "";
-        QTest::newRow("7 digits") << "2024-05-01T10:00:00.1234567Z"
-                                  << "";
         QTest::newRow("day 31 of April") << "2024-04-31T10:00:00.5Z"
                                          << "";
     }
     void gatewayTime() {
         QFETCH(QString, text);
         QFETCH(QString, utc);
-        const std::optional<QDateTime> at = parseGatewayTime(text);
+        const std::optional<ServiceTime> at = parseGatewayTime(text);
         QCOMPARE(at.has_value(), !utc.isEmpty());
         if (at)
-            QCOMPARE(at->toUTC().toString(Qt::ISODateWithMs), utc);
+            QCOMPARE(at->utcText(), utc);
+    }
+
+    // The moment a display shows: cut to the millisecond, in its offset.
+    void timeToDateTime() {
+        const std::optional<ServiceTime> at = parseDeviceTime("2026-12-16T12:00:00.123956789+02:00");
+        QVERIFY(at);
+        QCOMPARE(at->toDateTime().toString(Qt::ISODateWithMs), "2026-12-16T12:00:00.123+02:00");
     }
 
     void deviceReply_whole() {
@@ -109,18 +123,49 @@ private slots:
         QVERIFY2(r.info, qPrintable(r.failure));
         const DeviceInfoStruct& info = *r.info;
         QCOMPARE(info.gatewayProvider, QStringLiteral("Chirpstack"));
-        QCOMPARE(info.lastSeen.toUTC().toString(Qt::ISODateWithMs),
-                 QStringLiteral("2024-05-01T10:00:00.123Z"));
+        QCOMPARE(info.lastSeen.utcText(), QStringLiteral("2024-05-01T10:00:00.123456Z"));
         QCOMPARE(info.rssi, QVariant(qlonglong(-97)));
-        QCOMPARE(info.snr, std::optional<double>(7.25));
+        QCOMPARE(info.snr, QVariant(7.25));
         QCOMPARE(info.projectName, std::optional<QString>(QStringLiteral("<b>x</b>")));
         QCOMPARE(info.siteName, std::optional<QString>(QStringLiteral("Pier 3")));
         QCOMPARE(info.sensorType, std::optional<QString>(QStringLiteral("PELORN")));
         QCOMPARE(info.lastValues.size(), 2);
         QCOMPARE(info.lastValues.at(0).name, QStringLiteral("temperature"));
         QCOMPARE(info.lastValues.at(0).value, 21.5);
-        QCOMPARE(info.lastValues.at(1).timestamp.toUTC().toString(Qt::ISODateWithMs),
-                 QStringLiteral("2024-05-01T10:05:00.500Z"));
+        QCOMPARE(info.lastValues.at(1).timestamp.utcText(), QStringLiteral("2024-05-01T10:05:00.5Z"));
+    }
+
+    // RSSI and SNR as written: a number without a fraction stays an
+    // integer, one with a fraction or an exponent a real.
+    void deviceReply_numbersAsReceived_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QVariant>("kept");
+        QTest::newRow("integer") << QByteArray("7") << QVariant(qlonglong(7));
+        QTest::newRow("negative integer") << QByteArray("-97") << QVariant(qlonglong(-97));
+        QTest::newRow("real") << QByteArray("7.25") << QVariant(7.25);
+        QTest::newRow("real with a zero fraction") << QByteArray("7.0") << QVariant(7.0);
+        QTest::newRow("exponent") << QByteArray("1e1") << QVariant(10.0);
+    }
+    // The literal is looked for where the reader found the value: not in a
+    // text, another object or a member of the same name elsewhere.
+    void deviceReply_numbersAsReceived_amongOthers() {
+        const DeviceReply r = readDeviceReply(
+            R"({"snr":1.5,"result":{"x":{"snr":2.5},"deviceInfo":{"note":"\"snr\":3.5,","list":[{"snr":4.5}],)"
+            R"("lastSeenAt":"2024-05-01T10:00:00Z", "rssi" : -97 ,"sn\u0072":7.0}}})");
+        QVERIFY2(r.info, qPrintable(r.failure));
+        QCOMPARE(r.info->snr, QVariant(7.0));
+        QCOMPARE(r.info->snr.userType(), int(QMetaType::Double));
+        QCOMPARE(r.info->rssi, QVariant(qlonglong(-97)));
+    }
+    void deviceReply_numbersAsReceived() {
+        QFETCH(QByteArray, written);
+        QFETCH(QVariant, kept);
+        const DeviceReply r = readDeviceReply(deviceBody(R"({"lastSeenAt":"2024-05-01T10:00:00Z","rssi":)" +
+                                                         written + R"(,"snr":)" + written + "}"));
+        QVERIFY2(r.info, qPrintable(r.failure));
+        QCOMPARE(r.info->snr.userType(), kept.userType());
+        QCOMPARE(r.info->snr, kept);
+        QCOMPARE(r.info->rssi, kept);
     }
 
     // Parts the reply may lack: the query still succeeds.

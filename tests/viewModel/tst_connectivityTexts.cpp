@@ -1,6 +1,7 @@
 // The checks' verdicts and the device check's blocks, pure functions of the
 // values received; and a check that cannot start for want of a setting.
 #include "model/Model.h"
+#include "model/RazaRarizivReplies.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
 #include "viewModel/ConnectivityTexts.h"
@@ -15,39 +16,65 @@ class TstConnectivityTexts : public QObject {
     Q_OBJECT
 
 private slots:
+    // Times compared to every digit the service sent.
     void road_data() {
-        QTest::addColumn<qint64>("platformBeforeServerMs");
-        QTest::addColumn<bool>("hasPlatformTime");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("platform"); // empty: no platform time
         QTest::addColumn<bool>("complete");
-        QTest::newRow("equal") << qint64(0) << true << true;
-        QTest::newRow("1 s earlier") << qint64(1000) << true << true;
-        QTest::newRow("1.001 s earlier") << qint64(1001) << true << false;
-        QTest::newRow("1.5 s earlier") << qint64(1500) << true << false;
-        QTest::newRow("platform later") << qint64(-3600000) << true << true;
-        QTest::newRow("no platform time") << qint64(0) << false << false;
+        QTest::newRow("equal") << "2024-05-01T10:00:00.5Z"
+                               << "2024-05-01T12:00:00.5+02:00" << true;
+        QTest::newRow("1 s earlier") << "2024-05-01T10:00:01.5Z"
+                                     << "2024-05-01T10:00:00.5Z" << true;
+        QTest::newRow("1.001 s earlier") << "2024-05-01T10:00:01.501Z"
+                                         << "2024-05-01T10:00:00.5Z" << false;
+        QTest::newRow("1.0009 s earlier") << "2024-05-01T10:00:01.0009Z"
+                                          << "2024-05-01T10:00:00Z" << false;
+        QTest::newRow("1.000000001 s earlier, nanoseconds") << "2026-12-16T10:00:01.123456790Z"
+                                                            << "2026-12-16T10:00:00.123456789Z" << false;
+        QTest::newRow("0.999999999 s earlier") << "2026-12-16T10:00:01.123456788Z"
+                                               << "2026-12-16T10:00:00.123456789Z" << true;
+        QTest::newRow("1.5 s earlier") << "2024-05-01T10:00:02Z"
+                                       << "2024-05-01T10:00:00.5Z" << false;
+        QTest::newRow("platform later") << "2024-05-01T10:00:00Z"
+                                        << "2024-05-01T11:00:00Z" << true;
+        QTest::newRow("no platform time") << "2024-05-01T10:00:00Z"
+                                          << "" << false;
     }
     void road() {
-        QFETCH(qint64, platformBeforeServerMs);
-        QFETCH(bool, hasPlatformTime);
+        QFETCH(QString, server);
+        QFETCH(QString, platform);
         QFETCH(bool, complete);
-        std::optional<QDateTime> platform;
-        if (hasPlatformTime)
-            platform = SERVER.addMSecs(-platformBeforeServerMs).toOffsetFromUtc(7200);
-        QCOMPARE(roadComplete(SERVER, platform), complete);
+        const std::optional<ServiceTime> serverTime = RazaRarizivReplies::parseDeviceTime(server);
+        QVERIFY(serverTime);
+        const std::optional<ServiceTime> platformTime =
+            platform.isEmpty() ? std::nullopt : RazaRarizivReplies::parseDeviceTime(platform);
+        QCOMPARE(platformTime.has_value(), !platform.isEmpty());
+        QCOMPARE(roadComplete(*serverTime, platformTime), complete);
     }
 
     void gateway_data() {
-        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<QString>("lastContact");
+        QTest::addColumn<qint64>("nowAfterMs");
         QTest::addColumn<StatusTextEnum>("status");
-        QTest::newRow("60 s old") << qint64(60000) << StatusTextEnum::SUCCESS;
-        QTest::newRow("60.001 s old") << qint64(60001) << StatusTextEnum::FAILED_GATEWAY;
-        QTest::newRow("61 s old") << qint64(61000) << StatusTextEnum::FAILED_GATEWAY;
-        QTest::newRow("in the future") << qint64(-5000) << StatusTextEnum::SUCCESS;
+        QTest::newRow("60 s old") << "2024-05-01T10:00:00.5Z" << qint64(60000) << StatusTextEnum::SUCCESS;
+        QTest::newRow("60.001 s old")
+            << "2024-05-01T10:00:00.5Z" << qint64(60001) << StatusTextEnum::FAILED_GATEWAY;
+        QTest::newRow("61 s old") << "2024-05-01T10:00:00.5Z" << qint64(61000)
+                                  << StatusTextEnum::FAILED_GATEWAY;
+        QTest::newRow("in the future")
+            << "2024-05-01T10:00:00.5Z" << qint64(-5000) << StatusTextEnum::SUCCESS;
+        QTest::newRow("nanoseconds, 59.999999999 s old")
+            << "2024-05-01T10:00:00.500000001Z" << qint64(60000) << StatusTextEnum::SUCCESS;
+        QTest::newRow("nanoseconds, 60.000000001 s old")
+            << "2024-05-01T10:00:00.499999999Z" << qint64(60000) << StatusTextEnum::FAILED_GATEWAY;
     }
     void gateway() {
-        QFETCH(qint64, ageMs);
+        QFETCH(QString, lastContact);
+        QFETCH(qint64, nowAfterMs);
         QFETCH(StatusTextEnum, status);
-        QCOMPARE(gatewayVerdict(SERVER, SERVER.addMSecs(ageMs)), status);
+        const std::optional<ServiceTime> at = RazaRarizivReplies::parseGatewayTime(lastContact);
+        QVERIFY(at);
+        QCOMPARE(gatewayVerdict(*at, SERVER.addMSecs(nowAfterMs)), status);
     }
 
     void deviceBlock_data() {
@@ -88,6 +115,11 @@ private slots:
         QTest::newRow("complete") << complete
                                   << "<b>LoraWan provider:</b> Chirpstack<br><b>Last seen:</b> 2024-05-01 "
                                      "12:00:00<br><b>RSSI:</b> -97<br><b>SNR:</b> 7.25<br>";
+        ServerTextStruct wholeSnr = complete;
+        wholeSnr.snr = qlonglong(7);
+        QTest::newRow("integer snr") << wholeSnr
+                                     << "<b>LoraWan provider:</b> Chirpstack<br><b>Last seen:</b> 2024-05-01 "
+                                        "12:00:00<br><b>RSSI:</b> -97<br><b>SNR:</b> 7<br>";
         ServerTextStruct late = complete;
         late.snr = 7.0;
         late.changeLastSeenColorToRed();

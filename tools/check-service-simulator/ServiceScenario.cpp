@@ -92,6 +92,11 @@ bool ServiceScenario::apply(const QString& line, QString& why) {
         faultValue_ = value.value_or(0);
         return true;
     }
+    if (verb == QLatin1String("hold") && w.size() == 2 &&
+        (w.at(1) == QLatin1String("on") || w.at(1) == QLatin1String("off"))) {
+        holding_ = w.at(1) == QLatin1String("on");
+        return true;
+    }
     if (verb == QLatin1String("probe") && w.size() == 2 &&
         (w.at(1) == QLatin1String("on") || w.at(1) == QLatin1String("off"))) {
         probeOn_ = w.at(1) == QLatin1String("on");

@@ -31,6 +31,8 @@ public:
                          const QDateTime& now) const;
 
     bool probeOn() const { return probeOn_; }
+    // Answers are kept until released.
+    bool holding() const { return holding_; }
 
 private:
     QByteArray deviceBody(const QString& devEui, Device device, const QDateTime& now) const;
@@ -49,4 +51,5 @@ private:
     Fault fault_ = Fault::NONE;
     int faultValue_ = 0;
     bool probeOn_ = true;
+    bool holding_ = false;
 };

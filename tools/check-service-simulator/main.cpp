@@ -28,6 +28,11 @@
 //   fault not-json|empty|oversize  a body that is HTML, empty, or 1.5 MB
 //   fault status CODE              every answer has this status
 //   fault none                     answers are whole again
+//   hold on|off                    on: answers to requests from now on are kept
+//                                  until "release" (a query that hangs for as
+//                                  long as a test wants); off: later ones leave
+//                                  as usual, kept ones stay kept
+//   release                        the kept answers leave now
 //   probe on|off                   off: the probe closes the connection unanswered
 //   quit
 #include "ServiceScenario.h"
@@ -47,6 +52,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -185,11 +191,25 @@ private:
         const ServiceAnswer a = scenario_.answer(path, query, tokenState == QLatin1String("match"),
                                                  QDateTime::currentDateTimeUtc());
         QPointer<QTcpSocket> guard(socket);
+        if (scenario_.holding()) {
+            held_.append({guard, a});
+            return;
+        }
         QTimer::singleShot(a.delayMs, this, [guard, a] {
             if (guard)
                 writeAnswer(guard, a);
         });
     }
+
+public:
+    void release() {
+        for (const auto& [socket, answer] : std::exchange(held_, {}))
+            if (socket)
+                writeAnswer(socket, answer);
+    }
+
+private:
+    QList<std::pair<QPointer<QTcpSocket>, ServiceAnswer>> held_;
 
     bool tls_;
     ServiceScenario& scenario_;
@@ -255,6 +275,11 @@ int main(int argc, char** argv) {
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
             pending.remove(0, nl + 1);
+            if (line == QLatin1String("release")) {
+                service.release();
+                say(QStringLiteral("OK"));
+                continue;
+            }
             if (line == QLatin1String("quit")) {
                 say(QStringLiteral("OK"));
                 app.quit();

@@ -3,6 +3,7 @@
 #include "config/configFileUi.h"
 #include "model/CheckServiceSettings.h"
 #include "model/Model.h"
+#include "model/RazaRarizivReplies.h"
 #include "model/SerialErrors.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
@@ -143,6 +144,13 @@ int runCheckDevice(const CliArguments& args) {
 }
 
 int runCheckGateway(const CliArguments& args) {
+    // A mistyped EUI is the caller's mistake, told in one line before
+    // anything is asked of the service.
+    const QString eui = args.positional().value(0);
+    if (!RazaRarizivReplies::isGatewayEuiFormat(eui.trimmed())) {
+        std::fputs("ostrell-cli: check-gateway needs the gateway's EUI as 16 hexadecimal digits\n", stderr);
+        return CliExit::USAGE;
+    }
     if (settingsMissing(false))
         return CliExit::USAGE;
     Model model;
@@ -159,7 +167,7 @@ int runCheckGateway(const CliArguments& args) {
                      [&](const QString& text) { lastSeen = text; });
     QObject::connect(&check, &CheckGatewayViewModel::signal_EndCheckConnection, &loop, &QEventLoop::quit);
 
-    check.checkGatewayStart(args.positional().value(0));
+    check.checkGatewayStart(eui);
     if (check.running())
         loop.exec();
     check.waitForWorker(-1);

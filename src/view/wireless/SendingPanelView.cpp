@@ -40,6 +40,10 @@ void SendingPanelView::setup(const QString& boardName, const SendingParameters& 
                                      << "Activation Mode" << config.activationMode << "Server IP"
                                      << config.serverIp << "Server Port" << config.serverPort;
 
+    if (viewModel_.startsNewConnection()) {
+        setLoraWanInfo(QString(), QString(), QString(), QString());
+        set4gLteInfo(QString(), QString());
+    }
     if (config.sendingMode == SendingConfigTabIndex::LORAWAN) {
         selectSendingMode(SendingConfigTabIndex::LORAWAN);
         setLoraWanInfo(config.devEui, config.appEui, config.appKey, config.activationMode);
