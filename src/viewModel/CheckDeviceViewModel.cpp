@@ -62,8 +62,6 @@ void CheckDeviceViewModel::shutdown(int waitMs) {
     detach();
     if (queryStop_)
         queryStop_->stop();
-    if (boardHold_)
-        model_.serial.cancelLongJob();
     boardHold_.release();
     running_ = false;
     CheckWorkerRelay::releasePool(pool_, waitMs);
@@ -181,9 +179,13 @@ void CheckDeviceViewModel::checkDeviceStartStep1() {
     emit signal_UpdateDeviceGatewayStatus(ConnectionStateEnum::PROCESSING);
     setJoinStatus(QStringLiteral("Try: 1/%1").arg(MAX_LORA_ATTEMPTS));
     SerialCom& serial = model_.serial;
-    startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionInit(p); }, {},
-                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep1, true,
-                &DeviceCheckResult::join);
+    const std::shared_ptr<CheckWorkerRelay> relay = relay_;
+    // After a shutdown, no further attempt touches the board.
+    startWorker(
+        [&serial, relay](const QVariantList& p) {
+            return relay->isCut() ? TaskResult{true, {}} : serial.checkWirelessConnectionInit(p);
+        },
+        {}, MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep1, true, &DeviceCheckResult::join);
 }
 
 void CheckDeviceViewModel::checkDeviceEndStep1(bool isError, const QVariant&) {
@@ -201,9 +203,12 @@ void CheckDeviceViewModel::checkDeviceEndStep1(bool isError, const QVariant&) {
 
 void CheckDeviceViewModel::checkDeviceStartStep2() {
     SerialCom& serial = model_.serial;
-    startWorker([&serial](const QVariantList& p) { return serial.checkWirelessConnectionSend(p); }, {},
-                MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep2, true,
-                &DeviceCheckResult::uplink);
+    const std::shared_ptr<CheckWorkerRelay> relay = relay_;
+    startWorker(
+        [&serial, relay](const QVariantList& p) {
+            return relay->isCut() ? TaskResult{true, {}} : serial.checkWirelessConnectionSend(p);
+        },
+        {}, MAX_LORA_ATTEMPTS, &CheckDeviceViewModel::checkDeviceEndStep2, true, &DeviceCheckResult::uplink);
 }
 
 void CheckDeviceViewModel::checkDeviceEndStep2(bool isError, const QVariant&) {

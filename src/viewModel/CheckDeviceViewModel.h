@@ -70,7 +70,7 @@ public:
     // first one has ended.
     const std::optional<DeviceCheckResult>& lastResult() const { return lastResult_; }
     // Waits (at most timeoutMs) for the running worker.
-    bool waitForWorker(int timeoutMs) { return pool_->waitForDone(timeoutMs); }
+    bool waitForWorker(int timeoutMs) { return !pool_ || pool_->waitForDone(timeoutMs); }
     // The window closes: a service query in flight is stopped, the board is
     // let go, and the worker is waited for at most waitMs; one still
     // running then tells nothing more. No signal is emitted from here on.

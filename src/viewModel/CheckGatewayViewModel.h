@@ -39,7 +39,7 @@ public:
     void checkGatewayStart(const QString& gatewayEui);
     void checkGatewayEnd(bool isError, const QVariant& data);
     bool running() const { return running_; }
-    bool waitForWorker(int timeoutMs) { return pool_->waitForDone(timeoutMs); }
+    bool waitForWorker(int timeoutMs) { return !pool_ || pool_->waitForDone(timeoutMs); }
     // The window closes: the query in flight is stopped and waited for at
     // most waitMs; a worker still running then tells nothing more. No
     // signal is emitted from here on. Also run by the destructor.

@@ -28,6 +28,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         target_ = nullptr;
     }
+    // A worker makes no further attempt once the relay is cut.
+    bool isCut() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return target_ == nullptr;
+    }
 
     // Waits for the pool's workers at most waitMs. A pool still busy then is
     // left to its workers, never deleted (deleting a pool waits for it); it

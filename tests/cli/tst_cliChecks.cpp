@@ -293,8 +293,9 @@ private slots:
         QTest::newRow("no time") << "no-time" << GATEWAY_EUI << "FAILED_GATEWAY_NOT_FOUND" << false << 1 << 1;
         QTest::newRow("time without fraction")
             << "text 2024-05-01T10:00:00Z" << GATEWAY_EUI << "FAILED_GATEWAY_NOT_FOUND" << false << 1 << 1;
-        QTest::newRow("15 digits") << "5" << GATEWAY_EUI.left(15) << "FAILED_GATEWAY_NOT_FOUND" << false << 0
-                                   << 1;
+        // The network server's usual form, nine fraction digits: a time long past.
+        QTest::newRow("time with nine fraction digits")
+            << "text 2026-01-16T10:00:00.123456789Z" << GATEWAY_EUI << "FAILED_GATEWAY" << true << 1 << 1;
     }
     void checkGateway() {
         QFETCH(QString, scenario);

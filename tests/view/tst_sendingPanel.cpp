@@ -2,10 +2,10 @@
 // Read Config of a simulated board.
 #include "tst_sensorConfigFixture.h"
 
+#include "common/ConsoleRecorder.h"
 #include "view/WirelessConfigView.h"
 #include "view/wireless/SendingPanelView.h"
 
-#include <QMutex>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -18,37 +18,6 @@ const QString DEV_EUI = QStringLiteral("0011223344556677");
 const QString SERVER_IP = QStringLiteral("192.0.2.10");
 const QString SERVER_PORT = QStringLiteral("5683");
 const QString MASKED_KEY(32, QLatin1Char('*'));
-
-// Every console trace line while it lives, from any thread.
-class ConsoleRecorder {
-public:
-    ConsoleRecorder() {
-        current_ = this;
-        previous_ = qInstallMessageHandler(&ConsoleRecorder::handle);
-    }
-    ~ConsoleRecorder() {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    QStringList lines() {
-        QMutexLocker lock(&mutex_);
-        return lines_;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        {
-            QMutexLocker lock(&current_->mutex_);
-            current_->lines_.append(text);
-        }
-        if (previous_)
-            previous_(type, context, text);
-    }
-    static inline ConsoleRecorder* current_ = nullptr;
-    static inline QtMessageHandler previous_ = nullptr;
-    QMutex mutex_;
-    QStringList lines_;
-};
 
 struct SendingPage {
     explicit SendingPage(ConfigBench& bench)
@@ -200,6 +169,34 @@ private slots:
         QCOMPARE(page.zone->currentIndex(), current);
         QCOMPARE(page.loraWanFields(), loraWan);
         QCOMPARE(page.lteFields(), lte);
+    }
+
+    // What a previous board showed goes at Connect: a board that reports no
+    // mode shows empty fields, not the other board's keys. (Within one
+    // connection the fields stay, as above.)
+    void connectEmptiesThePreviousBoardsSending_data() {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("after LoRaWAN") << "lorawan";
+        QTest::newRow("after 4G LTE") << "4g";
+        QTest::newRow("after both") << "both";
+    }
+    void connectEmptiesThePreviousBoardsSending() {
+        QFETCH(QString, first);
+        ConfigBench bench("PELORN", "3.7");
+        bench.board->control("sending " + first);
+        SendingPage page(bench);
+        bench.connectBoard();
+        const QStringList emptyLoraWan{"", "", "", ""};
+        const QStringList emptyLte{"", ""};
+        QVERIFY(page.loraWanFields() != emptyLoraWan || page.lteFields() != emptyLte);
+
+        bench.board->control("sending none");
+        bench.connectBoard();
+        QCOMPARE(page.loraWanFields(), emptyLoraWan);
+        QCOMPARE(page.lteFields(), emptyLte);
+        // Nothing of the key is left to show either.
+        page.showKey()->setChecked(true);
+        QCOMPARE(page.field("textEdit_17"), QString());
     }
 
     // A read of one mode leaves the other mode's texts as they were.

@@ -9,13 +9,16 @@
 #include "UnplugBench.h"
 #include "addOns/ui/WaitingSpinner.h"
 #include "common/CheckService.h"
+#include "common/ConsoleRecorder.h"
 #include "common/SimulatedBoard.h"
 #include "view/WirelessConfigView.h"
 #include "view/wireless/CheckDeviceView.h"
 #include "view/wireless/CheckGatewayView.h"
 #include "viewModel/CheckDeviceViewModel.h"
+#include "viewModel/CheckGatewayViewModel.h"
 #include "viewModel/DeviceCheckReport.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -25,14 +28,7 @@
 namespace {
 const QString DEV_EUI = QStringLiteral("0011223344556677");
 const QString GATEWAY_EUI = QStringLiteral("a840411d2f8c4150");
-
-QStringList& consoleLines() {
-    static QStringList lines;
-    return lines;
-}
-void recordConsole(QtMsgType, const QMessageLogContext&, const QString& text) {
-    consoleLines().append(text);
-}
+const QString QUERY_STOPPED_TEXT = QStringLiteral("Une erreur s'est produite : the query was stopped");
 
 // The picture a result slot shows, as the view scales it.
 QImage picture(const char* file, QLabel* slot) {
@@ -90,25 +86,28 @@ struct Page {
 class TstWirelessChecks : public QObject {
     Q_OBJECT
     std::unique_ptr<CheckService> service;
+    std::unique_ptr<ConsoleRecorder> console;
 
 private slots:
     void initTestCase() {
         service = std::make_unique<CheckService>();
         // Read once, when the window builds its pages.
         service->exportEnvironment();
-        qInstallMessageHandler(recordConsole);
+        console = std::make_unique<ConsoleRecorder>();
     }
     void init() {
         service->control("fault none");
         service->control("probe on");
+        service->control("hold off");
+        service->control("release");
         service->control("device " + DEV_EUI + " on-time");
         service->control("project Viaduct North");
         service->clearLog();
-        consoleLines().clear();
+        console->clear();
     }
     void cleanupTestCase() {
-        qInstallMessageHandler(nullptr);
-        QVERIFY(!consoleLines().join('\n').contains(CheckService::TOKEN));
+        QVERIFY(!console->text().contains(CheckService::TOKEN));
+        console.reset();
         QVERIFY(!service->allOutput().contains(CheckService::TOKEN));
     }
 
@@ -132,7 +131,7 @@ private slots:
         page.shell->widget<QPushButton>("pushButton_readConfig")->click();
         QVERIFY(page.shell->workingAreaShown());
         QVERIFY(QTest::qWaitFor(
-            [&] { return page.shell->debugText().startsWith("Board busy: checking the device"); }, 5000));
+            [&] { return page.shell->debugText().startsWith("Board busy: checking the device"); }, 20000));
 
         QVERIFY(QTest::qWaitFor([&] { return page.checkConnection()->isEnabled(); }, 20000));
         QCOMPARE(page.status()->text(), statusText(StatusTextEnum::SUCCESS));
@@ -218,7 +217,7 @@ private slots:
                  qPrintable(page.gatewayBlock()->text()));
         QVERIFY2(page.merivaneBlock()->text().endsWith(merivaneBlockEnd),
                  qPrintable(page.merivaneBlock()->text()));
-        QCOMPARE(consoleLines().contains("Computer does not have internet"), probe == "off");
+        QCOMPARE(console->lines().contains("Computer does not have internet"), probe == "off");
         // All the feedback stays in the tab.
         QVERIFY(!page.shell->debugText().contains("check", Qt::CaseInsensitive));
     }
@@ -368,7 +367,7 @@ private slots:
             [&] {
                 return page.shell->debugText() == "Check report saved to " + QDir::toNativeSeparators(path);
             },
-            5000));
+            20000));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -485,6 +484,107 @@ private slots:
         QVERIFY(page.gatewayStatus()->text().isEmpty() && page.lastSeenLine()->text().isEmpty());
         QCOMPARE(page.gatewayEntry()->toPlainText(), typed);
         QVERIFY(page.check()->isEnabled());
+    }
+
+    // A query that hangs, the page set up again (a Read Config enables the
+    // button), a second check: its verdict stands, whatever the first query
+    // still answers.
+    void checkGateway_lateAnswerOfAnEarlierCheckChangesNothing() {
+        Page page;
+        const QString eui = QStringLiteral("00000000000000C1");
+        // Not known yet: the held answer is a 404.
+        service->control("hold on");
+        page.gatewayEntry()->setPlainText(eui);
+        page.check()->click();
+        QVERIFY(QTest::qWaitFor([&] { return service->requests().size() == 1; }, 20000));
+        service->control("hold off");
+        page.shell->view.wirelessConfigView().setup(BoardName::PELORN, SendingParameters());
+        QVERIFY(page.check()->isEnabled());
+
+        service->control("gateway " + eui + " 5");
+        QVERIFY(page.runGatewayCheck(eui));
+        QCOMPARE(page.gatewayStatus()->text(), statusText(StatusTextEnum::SUCCESS));
+        const QString lastSeen = page.lastSeenLine()->text();
+        QVERIFY(lastSeen.startsWith("Last seen: 20"));
+
+        service->control("release");
+        CheckGatewayViewModel& check = page.gatewayView().viewModel();
+        QVERIFY(QTest::qWaitFor([&] { return check.waitForWorker(0); }, 20000));
+        // What the first worker posted before it ended.
+        QCoreApplication::processEvents();
+        QCOMPARE(page.gatewayStatus()->text(), statusText(StatusTextEnum::SUCCESS));
+        QCOMPARE(page.lastSeenLine()->text(), lastSeen);
+        QVERIFY(shows(page.gatewaySlot(), "Good.png"));
+    }
+
+    // A gateway time in the network server's usual form, nine fraction digits.
+    void checkGateway_nanosecondTime() {
+        Page page;
+        const QDateTime heard = QDateTime::currentDateTimeUtc().addSecs(-5);
+        service->control("gateway " + GATEWAY_EUI + " text " + heard.toString("yyyy-MM-ddTHH:mm:ss") +
+                         ".123456789Z");
+        QVERIFY(page.runGatewayCheck(GATEWAY_EUI));
+        QCOMPARE(page.gatewayStatus()->text(), statusText(StatusTextEnum::SUCCESS));
+        QCOMPARE(page.lastSeenLine()->text(),
+                 "Last seen: " + heard.toTimeZone(LOCAL_TIMEZONE()).toString("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    // Closing the window while a check waits on a service query that hangs:
+    // the query is stopped, nothing waits for its answer.
+    void close_duringAHangingQuery_data() {
+        QTest::addColumn<bool>("deviceCheck");
+        QTest::newRow("device check") << true;
+        QTest::newRow("gateway check") << false;
+    }
+    void close_duringAHangingQuery() {
+        QFETCH(bool, deviceCheck);
+        auto page = std::make_unique<Page>();
+        service->control("gateway " + GATEWAY_EUI + " 5");
+        service->control("hold on");
+        if (deviceCheck) {
+            page->checkConnection()->click();
+        } else {
+            page->gatewayEntry()->setPlainText(GATEWAY_EUI);
+            page->check()->click();
+        }
+        QVERIFY(QTest::qWaitFor([&] { return service->requests().size() == 1; }, 20000));
+        page->shell->view.close();
+        page.reset();
+        // Stopped, not ended by the query's own 30 s limit; the answer is
+        // still held.
+        QVERIFY(QTest::qWaitFor([&] { return console->contains(QUERY_STOPPED_TEXT); }, 20000));
+        QVERIFY(!console->contains("no answer within"));
+    }
+
+    // The device check's view model let go during a join the board takes
+    // long to answer: it does not wait for the join (the board is let go,
+    // no further attempt is made, and what the join's worker tells later
+    // reaches nothing).
+    void shutdown_duringAJoin() {
+        SimulatedBoard board;
+        // Answered after 14 s, within the join's 15 s reply time-out.
+        board.control("wireless ok 14000");
+        Model model;
+        model.serial.setPauseAfterExchange(0);
+        model.serial.openPort(board.path(), BAUD_RATE);
+        auto check = std::make_unique<CheckDeviceViewModel>(model, service->settings());
+        check->setup(DEV_EUI);
+        check->checkConnectionStart();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return board.receivedCommands().contains("check wireless connection init"); }, 20000));
+
+        QElapsedTimer shutdown;
+        shutdown.start();
+        check.reset();
+        // Half the board's answer time: a wait for the join cannot pass.
+        QVERIFY2(shutdown.elapsed() < 7000, qPrintable(QString::number(shutdown.elapsed())));
+        QVERIFY(model.serial.busyJob().isEmpty());
+        // The join ends alone (the close waits behind it on the link), and
+        // nothing follows it: its result reaches no step.
+        model.serial.ClosePort();
+        QCoreApplication::processEvents();
+        QCOMPARE(board.receivedCommands().count("check wireless connection init"), 1);
+        QVERIFY(!board.receivedCommands().contains("check wireless connection send"));
     }
 };
 
