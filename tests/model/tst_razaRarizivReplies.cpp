@@ -149,9 +149,11 @@ private slots:
     // The literal is looked for where the reader found the value: not in a
     // text, another object or a member of the same name elsewhere.
     void deviceReply_numbersAsReceived_amongOthers() {
+        // (Plain literals: moc misreads backslashes inside raw strings.)
         const DeviceReply r = readDeviceReply(
-            R"({"snr":1.5,"result":{"x":{"snr":2.5},"deviceInfo":{"note":"\"snr\":3.5,","list":[{"snr":4.5}],)"
-            R"("lastSeenAt":"2024-05-01T10:00:00Z", "rssi" : -97 ,"sn\u0072":7.0}}})");
+            "{\"snr\":1.5,\"result\":{\"x\":{\"snr\":2.5},\"deviceInfo\":{\"note\":\"\\\"snr\\\":3.5,\","
+            "\"list\":[{\"snr\":4.5}],\"lastSeenAt\":\"2024-05-01T10:00:00Z\", \"rssi\" : -97 ,"
+            "\"sn\\u0072\":7.0}}}");
         QVERIFY2(r.info, qPrintable(r.failure));
         QCOMPARE(r.info->snr, QVariant(7.0));
         QCOMPARE(r.info->snr.userType(), int(QMetaType::Double));
