@@ -106,6 +106,8 @@ int runUpdate(const CliArguments& args) {
                          writeLine((phase.isEmpty() ? QString() : phase + QLatin1Char(' ')) +
                                    QString::number(percent) + QLatin1Char('%'));
                      });
+    QObject::connect(&vm, &UpdateProgramViewModel::signal_debugText,
+                     [](const QString& text) { writeLine(text); });
     QEventLoop loop;
     QObject::connect(&vm, &UpdateProgramViewModel::signal_running, &loop, [&loop](bool running) {
         if (!running)
@@ -141,8 +143,9 @@ CliCommand firmwareUpdateCommand() {
     return {QStringLiteral("firmware update"),
             QStringLiteral(
                 "as the Update program page: finds the image, waits for the bootloader (Enter once the "
-                "reset button was pressed twice), runs the upload script; exit 0 on \"Upload "
-                "success\" or \"Up to date\", 1 when the upload failed"),
+                "reset button was pressed twice; the bootloader counts once the board's own port has "
+                "gone, and only when it is the only one listed), runs the upload script; exit 0 on "
+                "\"Upload success\" or \"Up to date\", 1 when the upload failed or did not start"),
             {CliOptions::port(), programsOption(),
              flagOption("yes", "do not wait for Enter after the pop-up text")},
             {},
