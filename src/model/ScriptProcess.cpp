@@ -185,7 +185,8 @@ bool ScriptProcess::start(const Spec& spec, std::string& error) {
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int rc =
+        posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) {
         error = spec.program + ": " + std::strerror(rc);
         return false;
