@@ -319,28 +319,46 @@ private slots:
         QCOMPARE(result.kind, Outcome::StartFailed);
     }
 
-    // The .bat behaves as the .sh: run through cmd.exe under wine.
+    // The .bat behaves as the .sh, started as the program starts it on
+    // Windows: the exact command line (cmd.exe and its quoted arguments, an
+    // image name with blanks and "&"), through the upload's own Windows
+    // process code (job object, output files), under wine.
     void windowsScriptUnderWine_data() {
         QTest::addColumn<QString>("scenario");
-        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("exitCode"); // 124: the time limit ended the job
         QTest::addColumn<bool>("verified");
         QTest::newRow("success") << "success" << 0 << true;
         QTest::newRow("non-zero exit") << "fail" << 1 << false;
         QTest::newRow("no Verify successful") << "noverify" << 0 << false;
+        QTest::newRow("a tool outliving the script: the job ends it") << "child-hang" << 124 << false;
     }
     void windowsScriptUnderWine() {
         QFETCH(QString, scenario);
         QFETCH(int, exitCode);
         QFETCH(bool, verified);
+#ifndef SCRIPT_RUN_EXE
+        QSKIP("no MinGW compiler to build the Windows side");
+#else
         if (QStandardPaths::findExecutable("wine").isEmpty() || qEnvironmentVariable("OSTRELL_WINE") == "0")
             QSKIP("wine is not installed (or OSTRELL_WINE=0)");
         QTemporaryDir dir;
+        const QString image = "Pelorn_main board & co_37_1.3.bin";
         QFile::copy(FAKE_FLASH_DIR "/UploadProgram.bat", dir.filePath("UploadProgram.bat"));
-        QFile image(dir.filePath("Pelorn_a_37_1.3.bin"));
-        image.open(QIODevice::WriteOnly);
-        image.write(QByteArray(700, 'x'));
-        image.close();
+        QFile imageFile(dir.filePath(image));
+        imageFile.open(QIODevice::WriteOnly);
+        imageFile.write(QByteArray(700, 'x'));
+        imageFile.close();
         QFile(dir.filePath("COM7")).open(QIODevice::WriteOnly);
+        // The folder as Windows names it under wine.
+        const QString folder = "Z:" + dir.path();
+        qunsetenv("ComSpec");
+        const QString line = windowsCommandLine(command(
+            Platform::Windows, folder + "/" + scriptName(Platform::Windows), "COM7", folder + "/" + image));
+        QFile lineFile(dir.filePath("line.txt"));
+        QVERIFY(lineFile.open(QIODevice::WriteOnly));
+        lineFile.write(line.toUtf8());
+        lineFile.close();
+
         QProcess wine;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("WINEPREFIX", WINE_PREFIX);
@@ -351,14 +369,22 @@ private slots:
         env.insert("FAKE_FLASH_SCENARIO", scenario);
         wine.setProcessEnvironment(env);
         wine.setWorkingDirectory(dir.path());
+        const QString windowsDir = QString(folder).replace('/', '\\');
         // The first run makes the prefix, which takes a while.
-        wine.start("wine", {"cmd", "/c", "UploadProgram.bat", "COM7", "Pelorn_a_37_1.3.bin"});
+        wine.start("wine", {SCRIPT_RUN_EXE, windowsDir + "\\line.txt", windowsDir + "\\out.txt",
+                            windowsDir + "\\err.txt", "8000"});
         QVERIFY(wine.waitForFinished(300000));
-        const QString out = QString::fromUtf8(wine.readAllStandardOutput());
-        QVERIFY2(wine.exitCode() == exitCode, qPrintable(out + wine.readAllStandardError()));
+        QFile outFile(dir.filePath("out.txt"));
+        outFile.open(QIODevice::ReadOnly);
+        QFile errFile(dir.filePath("err.txt"));
+        errFile.open(QIODevice::ReadOnly);
+        const QString out = QString::fromUtf8(outFile.readAll());
+        const QString report = line + "\n" + out + errFile.readAll() + wine.readAllStandardError();
+        QVERIFY2(wine.exitCode() == exitCode, qPrintable(report));
         QCOMPARE(out.contains(VERIFY_SUCCESSFUL), verified);
-        QVERIFY2(out.contains("Write 700 bytes to flash (3 pages)"), qPrintable(out));
-        QVERIFY2(out.contains("] 100% (3/3 pages)"), qPrintable(out));
+        QVERIFY2(out.contains("Write 700 bytes to flash (3 pages)"), qPrintable(report));
+        QVERIFY2(out.contains("] 100% (3/3 pages)"), qPrintable(report));
+#endif
     }
 };
 
