@@ -96,8 +96,10 @@ QStringList LineSplitter::feed(const QByteArray& bytes) {
 
 QStringList LineSplitter::finish() {
     QStringList lines;
-    if (!pending_.isEmpty())
-        lines.append(QString::fromUtf8(std::exchange(pending_, {})));
+    // Text from a NUL byte on is dropped by the decoding; nothing left, no line.
+    const QString rest = QString::fromUtf8(std::exchange(pending_, {}));
+    if (!rest.isEmpty())
+        lines.append(rest);
     return lines;
 }
 
