@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
 
 namespace {
 const QString POPUP = QStringLiteral("Please double click on reset button, a red light should turn on");
@@ -111,6 +112,67 @@ private slots:
             QVERIFY2(found >= 0, qPrintable(line + " not found in:\n" + out));
             at = found + 1;
         }
+    }
+
+    // Ctrl-C during the upload ends the command, not the upload: the script
+    // and the tool it started run on, and the command says so.
+    void interrupt_leavesTheUploadRunning() {
+        QTemporaryDir dir;
+        SimulatedBoard board({"--kind", "CARVET", "--pcb", "4.2", "--link", dir.filePath("board"),
+                              "--bootloader-link", dir.filePath("boot")});
+        QDir().mkpath(dir.filePath("programs"));
+        QFile::copy(FAKE_FLASH_DIR "/UploadProgram.sh", dir.filePath("programs/UploadProgram.sh"));
+        QFile(dir.filePath("programs/Carvet_main_42_v1.3-0-0.bin")).open(QIODevice::WriteOnly);
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTRELL_VIRTUAL_PORTS",
+                   dir.filePath("board") + "=239A:800E;" + dir.filePath("boot") + "=2341:004D");
+        env.insert("FAKE_FLASH_SCENARIO", "child-hang");
+        env.insert("FAKE_FLASH_PID_FILE", dir.filePath("pids"));
+        cli.setProcessEnvironment(env);
+        cli.start(OSTRELL_CLI_PATH, {"firmware", "update", "--port", dir.filePath("board"), "--programs",
+                                     dir.filePath("programs")});
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                cli.waitForReadyRead(50);
+                out += cli.readAllStandardOutput();
+                return out.contains(POPUP.toUtf8());
+            },
+            15000));
+        board.control("bootloader enter");
+        cli.write("\n");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         cli.waitForReadyRead(50);
+                         out += cli.readAllStandardOutput();
+                         return out.contains("Write 100%");
+                     },
+                     30000),
+                 out + cli.readAllStandardError());
+        QList<qint64> pids;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile f(dir.filePath("pids"));
+                pids.clear();
+                if (f.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : f.readAll().split('\n'))
+                        if (!line.isEmpty())
+                            pids.append(line.toLongLong());
+                return pids.size() == 2;
+            },
+            10000));
+
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+
+        QVERIFY(cli.waitForFinished(30000));
+        out += cli.readAllStandardOutput();
+        QVERIFY2(cli.exitCode() == 130, out);
+        QVERIFY2(out.contains("left to end on their own"), out);
+        for (const qint64 pid : pids)
+            QVERIFY2(::kill(static_cast<pid_t>(pid), 0) == 0,
+                     qPrintable(QString::number(pid) + " was stopped"));
+        ::kill(-static_cast<pid_t>(pids[0]), SIGKILL);
     }
 };
 
