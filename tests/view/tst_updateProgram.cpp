@@ -254,9 +254,13 @@ private slots:
         for (const qint64 pid : pids)
             QVERIFY2(!processGone(pid), qPrintable(QString::number(pid) + " was stopped"));
         QVERIFY2(console.contains("left to end on their own"), qPrintable(console.text()));
+        // The test's own clean-up: the script's group, then its output folder.
         ::kill(-static_cast<pid_t>(pids[0]), SIGKILL);
         for (const qint64 pid : pids)
             QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, 10000));
+        const QStringList named = console.linesContaining(" goes on in ");
+        QCOMPARE(named.size(), 1);
+        QDir(named.first().section(" goes on in ", 1)).removeRecursively();
     }
 
     // A choice made for one board is not flashed onto the next one connected.
