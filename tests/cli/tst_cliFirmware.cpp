@@ -172,7 +172,12 @@ private slots:
         for (const qint64 pid : pids)
             QVERIFY2(::kill(static_cast<pid_t>(pid), 0) == 0,
                      qPrintable(QString::number(pid) + " was stopped"));
+        // The test's own clean-up: the script's group, then the output folder the trace names.
         ::kill(-static_cast<pid_t>(pids[0]), SIGKILL);
+        const QString trace = QString::fromUtf8(cli.readAllStandardError());
+        const QStringList named = trace.split('\n').filter(" goes on in ");
+        QVERIFY2(named.size() == 1, qPrintable(trace));
+        QDir(named.first().section(" goes on in ", 1).trimmed()).removeRecursively();
     }
 };
 
