@@ -213,20 +213,20 @@ Outcome run(const Command& command, int timeLimitMs, const Watchers& watchers) {
     const QString outputPath = outputDir->filePath(QStringLiteral("output.txt"));
     const QString errorPath = outputDir->filePath(QStringLiteral("errors.txt"));
 
-    ScriptProcess::Spec spec;
-    spec.program = QFile::encodeName(command.program).toStdString();
+    ScriptProcess::Launch launch;
+    launch.program = QFile::encodeName(command.program).toStdString();
     for (const QString& a : command.arguments)
-        spec.arguments.push_back(QFile::encodeName(a).toStdString());
-    spec.commandLine = windowsCommandLine(command).toStdString();
-    spec.outputPath = QFile::encodeName(outputPath).toStdString();
-    spec.errorPath = QFile::encodeName(errorPath).toStdString();
+        launch.arguments.push_back(QFile::encodeName(a).toStdString());
+    launch.commandLine = windowsCommandLine(command).toStdString();
+    launch.outputPath = QFile::encodeName(outputPath).toStdString();
+    launch.errorPath = QFile::encodeName(errorPath).toStdString();
 #ifdef Q_OS_WIN
-    spec.outputPath = outputPath.toStdString();
-    spec.errorPath = errorPath.toStdString();
+    launch.outputPath = outputPath.toStdString();
+    launch.errorPath = errorPath.toStdString();
 #endif
     ScriptProcess process;
     std::string startError;
-    if (!process.start(spec, startError))
+    if (!process.start(launch, startError))
         return {Outcome::StartFailed, QString::fromStdString(startError)};
 
     FileTail out(outputPath);

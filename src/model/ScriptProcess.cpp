@@ -33,10 +33,10 @@ ScriptProcess::~ScriptProcess() {
         CloseHandle(job_);
 }
 
-bool ScriptProcess::start(const Spec& spec, std::string& error) {
+bool ScriptProcess::start(const Launch& launch, std::string& error) {
     HANDLE in = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = inheritableFile(wide(spec.outputPath), GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = inheritableFile(wide(spec.errorPath), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = inheritableFile(wide(launch.outputPath), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritableFile(wide(launch.errorPath), GENERIC_WRITE, CREATE_ALWAYS);
     auto closeFiles = [&] {
         for (HANDLE h : {in, out, err})
             if (h != INVALID_HANDLE_VALUE)
@@ -60,7 +60,7 @@ bool ScriptProcess::start(const Spec& spec, std::string& error) {
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
-    std::wstring line = wide(spec.commandLine);
+    std::wstring line = wide(launch.commandLine);
     // Suspended until it is in the job, so that nothing it starts escapes it.
     const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE,
                                         CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
@@ -159,12 +159,12 @@ struct SpawnSetup {
 
 ScriptProcess::~ScriptProcess() = default;
 
-bool ScriptProcess::start(const Spec& spec, std::string& error) {
+bool ScriptProcess::start(const Launch& launch, std::string& error) {
     SpawnSetup setup;
     const int mode = O_WRONLY | O_CREAT | O_TRUNC;
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, spec.outputPath.c_str(), mode, 0600);
-    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, spec.errorPath.c_str(), mode, 0600);
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, launch.outputPath.c_str(), mode, 0600);
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, launch.errorPath.c_str(), mode, 0600);
     // A group of its own (its id is the script's pid), the usual signal
     // dispositions whatever this program set for itself, nothing blocked.
     sigset_t defaults;
@@ -180,15 +180,15 @@ bool ScriptProcess::start(const Spec& spec, std::string& error) {
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spec.program.c_str()));
-    for (const std::string& a : spec.arguments)
+    argv.push_back(const_cast<char*>(launch.program.c_str()));
+    for (const std::string& a : launch.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int rc =
-        posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        posix_spawn(&pid, launch.program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) {
-        error = spec.program + ": " + std::strerror(rc);
+        error = launch.program + ": " + std::strerror(rc);
         return false;
     }
     pid_ = pid;

@@ -14,7 +14,7 @@
 
 class ScriptProcess {
 public:
-    struct Spec {
+    struct Launch {
         // POSIX: the program and its arguments, UTF-8 (no shell reads them).
         std::string program;
         std::vector<std::string> arguments;
@@ -32,7 +32,7 @@ public:
     ScriptProcess& operator=(const ScriptProcess&) = delete;
 
     // False with a description when the program could not be started.
-    bool start(const Spec& spec, std::string& error);
+    bool start(const Launch& launch, std::string& error);
     // True once the script itself has ended; its status is then known.
     bool finished();
     // Exit status of a script that ended normally; crashed() when a signal

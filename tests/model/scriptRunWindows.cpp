@@ -20,14 +20,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    ScriptProcess::Spec spec;
-    spec.commandLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    spec.outputPath = argv[2];
-    spec.errorPath = argv[3];
+    ScriptProcess::Launch launch;
+    launch.commandLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    launch.outputPath = argv[2];
+    launch.errorPath = argv[3];
     const long limit = std::strtol(argv[4], nullptr, 10);
     ScriptProcess process;
     std::string error;
-    if (!process.start(spec, error)) {
+    if (!process.start(launch, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 125;
     }
