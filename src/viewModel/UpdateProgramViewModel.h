@@ -7,7 +7,7 @@
 // timers so the window keeps answering. A bootloader port counts only once
 // the connected board's own port has gone from the list, and only when it is
 // the only one: with several boards on the PC, another board's bootloader
-// must never get this board's image; the script runs in the page's worker
+// must never get this board's image. The script runs in the page's worker
 // task. From the pop-up to the end of the upload the page holds the board
 // link: the other pages' board actions are refused meanwhile, and the board's
 // normal port is left alone (the board has left it for its bootloader).
