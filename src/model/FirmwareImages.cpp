@@ -82,17 +82,16 @@ QString versionOfField(const QString& field) {
     return m.hasMatch() ? m.captured(1) : version;
 }
 
+bool passesQuoted(QChar c) {
+    return c != QLatin1Char('"') && c != QLatin1Char('%') && c.category() != QChar::Other_Control;
+}
+
 bool isSafeName(const QString& name) {
     if (name.isEmpty())
         return false;
-    for (const QChar c : name) {
-        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-                        c == QLatin1Char('_') || c == QLatin1Char('-');
-        if (!ok)
+    for (const QChar c : name)
+        if (!passesQuoted(c))
             return false;
-    }
     return true;
 }
 
@@ -107,8 +106,8 @@ std::optional<QString> chooseImage(const QStringList& names, const Board& board,
             continue;
         }
         if (!isSafeName(name)) {
-            trace(QStringLiteral("program name skipped: it may hold only letters, digits, '.', '_' and '-'. "
-                                 "name: ") +
+            trace(QStringLiteral("program name skipped: a double quote, a percent sign or a control "
+                                 "character cannot be passed to the upload script. name: ") +
                   printable(name));
             continue;
         }

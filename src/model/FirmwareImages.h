@@ -33,9 +33,15 @@ bool isVersionGreater(const QString& version1, const QString& version2);
 // without ".bin".
 QString versionOfField(const QString& field);
 
-// Names reach the upload script's command line (cmd.exe on Windows): only
-// letters, digits, '.', '_' and '-' are taken.
+// Names reach the upload script's command line as one double-quoted
+// argument (through cmd.exe on Windows, started with /v:off). Inside the
+// quotes cmd.exe still expands %VAR%, a double quote ends the quoting and a
+// control character can end the command; everything else (spaces, & | < > ^
+// ( ) !, letters of any script) is plain text there. A name with one of
+// those three is not taken; an empty name neither.
 bool isSafeName(const QString& name);
+// The character test of isSafeName.
+bool passesQuoted(QChar c);
 
 // The first name, in the order given, that is a well-formed image for the
 // board's kind and PCB revision and newer than its version; none when no

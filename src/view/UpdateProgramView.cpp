@@ -2,6 +2,7 @@
 
 #include "addOns/ui/UiObjects.h"
 #include "addOns/ui/WaitingSpinner.h"
+#include "view/UserInteractionDisplay.h"
 #include "viewModel/FailureGuard.h"
 
 #include <QMessageBox>
@@ -16,8 +17,8 @@ constexpr int SPINNER_INNER_RADIUS = 20;
 constexpr int SPINNER_TEXT_POINT_SIZE = 7;
 } // namespace
 
-UpdateProgramView::UpdateProgramView(UiUpdateProgramZone& ui, UserInteractionDisplay&, Model& model,
-                                     QObject* parent)
+UpdateProgramView::UpdateProgramView(UiUpdateProgramZone& ui, UserInteractionDisplay& userInteraction,
+                                     Model& model, QObject* parent)
     : QObject(parent), ui_(ui), viewModel_(model) {
     WaitingSpinner* spinner = ui_.widget_Spinner;
     spinner->setInnerRadius(SPINNER_INNER_RADIUS);
@@ -37,6 +38,10 @@ UpdateProgramView::UpdateProgramView(UiUpdateProgramZone& ui, UserInteractionDis
     connect(vm, &UpdateProgramViewModel::signal_uploadProgress, this, &UpdateProgramView::showProgress);
     connect(vm, &UpdateProgramViewModel::signal_running, this,
             [this](bool isRunning) { enableButtons(!isRunning); });
+    connect(vm, &UpdateProgramViewModel::signal_failToAction, &userInteraction,
+            &UserInteractionDisplay::failToAction);
+    connect(vm, &UpdateProgramViewModel::signal_debugText, &userInteraction,
+            &UserInteractionDisplay::setDebugText);
 }
 
 void UpdateProgramView::setLastSoftwareRevision(const QString& text) {

@@ -111,6 +111,9 @@ void View::wire() {
                 dataVisualizationView_->stopGraph();
                 viewModel_.connect();
             }));
+    // A status the Update program page showed for the previous board goes at Connect.
+    connect(connectionZone_->pushButton_Connect, &QPushButton::clicked, updateProgramView_,
+            [this] { updateProgramView_->viewModel().connectionChanged(); });
 
     UserInteractionDisplay* feedback = userInteraction_.get();
     connect(&viewModel_, &ViewModel::signal_AvailableDevicesList_Refresh, this,

@@ -3,6 +3,7 @@
 #include "config/configFileUi.h"
 #include "model/FirmwareImages.h"
 #include "model/Model.h"
+#include "model/PortDiscovery.h"
 #include "model/SerialErrors.h"
 #include "viewModel/FailureGuard.h"
 #include "viewModel/WorkerTask.h"
@@ -26,6 +27,10 @@ const QString UpdateProgramViewModel::BOOTLOADER_FOUND_TEXT =
     QStringLiteral("Bootloader found, upload program");
 const QString UpdateProgramViewModel::UPLOAD_ERROR_TEXT = QStringLiteral("Error during upload, please retry");
 const QString UpdateProgramViewModel::UPLOAD_SUCCESS_TEXT = QStringLiteral("Upload success");
+const QString UpdateProgramViewModel::SEVERAL_BOOTLOADERS_TEXT =
+    QStringLiteral("Several boards are in bootloader mode: unplug all but the one to update");
+const QString UpdateProgramViewModel::UPDATE_AGAIN_TEXT =
+    QStringLiteral("The upload was stopped before its end: the board needs the update again");
 const QString UpdateProgramViewModel::BACK_TO_MAIN_PAGE_TEXT =
     QStringLiteral("Upload success. Go back to main page");
 const QString UpdateProgramViewModel::JOB_NAME = QStringLiteral("updating the firmware");
@@ -51,9 +56,24 @@ UpdateProgramViewModel::UpdateProgramViewModel(Model& model, QObject* parent)
 }
 
 UpdateProgramViewModel::~UpdateProgramViewModel() {
-    // A script still running is stopped: nothing is left to report to.
-    closing_.store(true);
+    leaveUploadRunning();
+    // The task sees the request at its next look (a tenth of a second).
     pool_.waitForDone();
+}
+
+void UpdateProgramViewModel::leaveUploadRunning() {
+    if (leave_.exchange(true) || !running_)
+        return;
+    qCWarning(lcUpdatePage) << "Closing during the firmware update: the upload script and the flash tool "
+                               "are left to end on their own; the board may need the update again";
+}
+
+void UpdateProgramViewModel::connectionChanged() {
+    // The upload in progress says how it ends itself.
+    if (running_)
+        return;
+    _fileForUpdate.reset();
+    emit signal_setLastSoftwareRevision(QString());
 }
 
 QString UpdateProgramViewModel::defaultProgramFolder() {
@@ -138,12 +158,31 @@ void UpdateProgramViewModel::setRunning(bool isRunning) {
     emit signal_running(isRunning);
 }
 
+bool UpdateProgramViewModel::boardPortGone() const {
+    const QString own = model_.CONNECTED_PORT;
+    if (own.isEmpty())
+        return true;
+    for (const SerialPortDescription& port : systemSerialPorts())
+        if (port.name == own)
+            return false;
+    return true;
+}
+
 void UpdateProgramViewModel::look(int number) {
     const QList<PortEntry> bootloaders = model_.serial.findKeldraBootoloaderPorts();
     qCInfo(lcUpdatePage) << "Bootloader look" << number << "found" << bootloaders.size() << "port(s)";
-    if (!bootloaders.isEmpty()) {
-        startUpload(bootloaders.front().port);
+    if (bootloaders.size() > 1) {
+        severalBootloaders(bootloaders);
         return;
+    }
+    if (!bootloaders.isEmpty()) {
+        if (boardPortGone()) {
+            startUpload(bootloaders.front().port);
+            return;
+        }
+        qCInfo(lcUpdatePage).noquote()
+            << "Bootloader" << bootloaders.front().port << "not taken: the connected board is still on"
+            << model_.CONNECTED_PORT << "(another board's bootloader)";
     }
     QTimer::singleShot(LOOK_INTERVAL_MS, this, guarded([this, number] {
                            if (number < BOOTLOADER_LOOKS)
@@ -156,6 +195,19 @@ void UpdateProgramViewModel::look(int number) {
 void UpdateProgramViewModel::bootloaderNotFound() {
     hold_.release();
     emit signal_setLastSoftwareRevision(BOOTLOADER_NOT_FOUND_TEXT);
+    emit signal_enableWaitingSpinner(false);
+    setRunning(false);
+}
+
+void UpdateProgramViewModel::severalBootloaders(const QList<PortEntry>& bootloaders) {
+    QStringList ports;
+    for (const PortEntry& e : bootloaders)
+        ports.append(e.port);
+    qCWarning(lcUpdatePage).noquote()
+        << "Bootloaders on" << ports.join(QStringLiteral(", ")) << ": nothing uploaded";
+    hold_.release();
+    emit signal_setLastSoftwareRevision(SEVERAL_BOOTLOADERS_TEXT);
+    emit signal_failToAction();
     emit signal_enableWaitingSpinner(false);
     setRunning(false);
 }
@@ -205,7 +257,7 @@ TaskResult UpdateProgramViewModel::updateThread(const QVariantList& parameters) 
     watchers.progress = [this](const FirmwareUpload::Progress& progress) {
         emit signal_uploadProgress(phaseName(progress.phase), progress.percent);
     };
-    watchers.cancel = &closing_;
+    watchers.leave = &leave_;
     const FirmwareUpload::Outcome outcome = FirmwareUpload::run(command, uploadTimeLimitMs_, watchers);
     switch (outcome.kind) {
     case FirmwareUpload::Outcome::Success:
@@ -213,6 +265,14 @@ TaskResult UpdateProgramViewModel::updateThread(const QVariantList& parameters) 
         return {false, {}};
     case FirmwareUpload::Outcome::NotVerified:
         qCWarning(lcUpdatePage).noquote() << "Upload failed:" << outcome.description;
+        return {true, {}};
+    case FirmwareUpload::Outcome::LeftRunning:
+        qCWarning(lcUpdatePage).noquote() << "Closing during the firmware update:" << outcome.description;
+        return {true, {}};
+    case FirmwareUpload::Outcome::TimedOut:
+    case FirmwareUpload::Outcome::TooMuchOutput:
+        qCWarning(lcUpdatePage).noquote() << EXECUTION_ERROR_TEXT + outcome.description;
+        emit signal_debugText(UPDATE_AGAIN_TEXT);
         return {true, {}};
     default:
         qCWarning(lcUpdatePage).noquote() << EXECUTION_ERROR_TEXT + outcome.description;

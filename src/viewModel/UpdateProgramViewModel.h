@@ -4,7 +4,10 @@
 // waits for the board's bootloader and runs the upload script on it.
 //
 // The bootloader is looked for on the GUI thread, one look a second, with
-// timers so the window keeps answering; the script runs in the page's worker
+// timers so the window keeps answering. A bootloader port counts only once
+// the connected board's own port has gone from the list, and only when it is
+// the only one: with several boards on the PC, another board's bootloader
+// must never get this board's image. The script runs in the page's worker
 // task. From the pop-up to the end of the upload the page holds the board
 // link: the other pages' board actions are refused meanwhile, and the board's
 // normal port is left alone (the board has left it for its bootloader).
@@ -39,6 +42,11 @@ public:
     static const QString BOOTLOADER_FOUND_TEXT;
     static const QString UPLOAD_ERROR_TEXT;
     static const QString UPLOAD_SUCCESS_TEXT;
+    // More than one bootloader listed: which one is the connected board's
+    // cannot be told, so nothing is uploaded.
+    static const QString SEVERAL_BOOTLOADERS_TEXT;
+    // The debug line after an upload stopped midway (time limit, runaway output).
+    static const QString UPDATE_AGAIN_TEXT;
     // The failure text that ends the connection after a successful upload.
     static const QString BACK_TO_MAIN_PAGE_TEXT;
     // What holds the board link from the pop-up to the end of the upload.
@@ -59,6 +67,15 @@ public:
     std::optional<QString> fileForUpdate();
     // From the pop-up's end to the end of the upload.
     bool running() const { return running_; }
+
+    // The program is closing: a running upload script and the flash tool it
+    // started are left to end on their own (a write cut midway is worse for
+    // the board than one left to finish); returns at once. The destructor
+    // does the same.
+    void leaveUploadRunning();
+    // Connect to a board (another one, or the same again): what the status
+    // field said belongs to the previous connection.
+    void connectionChanged();
 
     void checkForUpdate();
     void updateStart();
@@ -84,6 +101,10 @@ signals:
     void signal_uploadProgress(const QString& phase, int percent);
     // The page's buttons are off while true.
     void signal_running(bool isRunning);
+    // The failure pulse of the progress bar.
+    void signal_failToAction();
+    // One line for the debug line.
+    void signal_debugText(const QString& text);
 
 private:
     struct Owner {
@@ -98,6 +119,10 @@ private:
     Owner currentOwner() const;
     void look(int number);
     void bootloaderNotFound();
+    void severalBootloaders(const QList<PortEntry>& bootloaders);
+    // Whether the connected board's own port has left the port list (as it
+    // does when the board enters its bootloader).
+    bool boardPortGone() const;
     void startUpload(const QString& port);
     void setRunning(bool isRunning);
 
@@ -108,7 +133,7 @@ private:
     Owner chosenFor_;
     bool running_ = false;
     LinkHold hold_;
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> leave_{false};
     QMetaObject::Connection resultConnection_;
     // Last: on destruction the pool is joined while the rest still exists.
     QThreadPool pool_;

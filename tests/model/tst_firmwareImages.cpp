@@ -121,12 +121,19 @@ private slots:
             << QStringList{"Sumbra_a_50_v1.3-0-0.bin"} << "Sumbra 5.0 unknown"
             << ""
             << "";
-        QTest::newRow("characters cmd.exe reads are skipped")
-            << QStringList{"Sumbra_a&calc_50_v1.3-0-0.bin", "Sumbra_a b_50_1.4.bin", "Sumbra_%x%_50_1.5.bin",
-                           "Sumbra_a_50_1.6.bin"}
-            << sumbra << "Sumbra_a_50_1.6.bin"
-            << "program name skipped: it may hold only letters, digits, '.', '_' and '-'. name: "
-               "Sumbra_a&calc_50_v1.3-0-0.bin";
+        QTest::newRow("what cannot pass quoted is skipped")
+            << QStringList{"Sumbra_%x%_50_1.5.bin", "Sumbra_a\"b_50_1.5.bin", "Sumbra_a\tb_50_1.5.bin",
+                           "Sumbra_a_50_1.4.bin"}
+            << sumbra << "Sumbra_a_50_1.4.bin"
+            << "program name skipped: a double quote, a percent sign or a control character cannot be "
+               "passed to the upload script. name: Sumbra_%x%_50_1.5.bin";
+        QTest::newRow("spaces and other letters are offered")
+            << QStringList{"Pelorn_main board_37_1.3.bin"} << "Pelorn 3.7 1.2"
+            << "Pelorn_main board_37_1.3.bin"
+            << "";
+        QTest::newRow("blanks the kind field trims") << QStringList{" Sumbra _Émile & co (1)_50_ 1.3.bin"}
+                                                     << sumbra << " Sumbra _Émile & co (1)_50_ 1.3.bin"
+                                                     << "";
     }
     void choice() {
         QFETCH(QStringList, names);
@@ -157,11 +164,16 @@ private slots:
                                  std::invalid_argument);
     }
 
+    // Inside double quotes (cmd.exe started with /v:off) only these three
+    // are not plain text.
     void safeNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("safe");
         QTest::newRow("usual") << "Pelorn_main_37_v1.3-4-1a2b3c4.bin" << true;
-        for (const char* bad : {"a&b", "a|b", "a%b", "a^b", "a b", "a(b)", "a\"b", "a;b", "a\nb", "é", ""})
+        for (const char* good : {"a b", "a&b", "a|b", "a^b", "a(b)", "a;b", "a!b", "a<b>", "é", "板"})
+            QTest::newRow(qPrintable("passed " + QString::fromLatin1(QByteArray(good).toHex())))
+                << QString::fromUtf8(good) << true;
+        for (const char* bad : {"a%b", "a\"b", "a\nb", "a\rb", "a\tb", "a\x7f", "a\xc2\x85", ""})
             QTest::newRow(qPrintable("refused " + QString::fromLatin1(QByteArray(bad).toHex())))
                 << QString::fromUtf8(bad) << false;
     }

@@ -2,7 +2,8 @@
 rem A stand-in for the upload script and its flash tool, for tests and the
 rem demo on Windows; behaves as UploadProgram.sh beside it:
 rem   UploadProgram.bat PORT IMAGE
-rem FAKE_FLASH_SCENARIO: success (default), fail, noverify, slow, hang.
+rem FAKE_FLASH_SCENARIO: success (default), fail, noverify, slow, hang,
+rem child-hang (a background "flash tool" that outlives the script).
 setlocal enableextensions
 if "%~2"=="" (
   echo usage: UploadProgram.bat PORT IMAGE 1>&2
@@ -10,7 +11,7 @@ if "%~2"=="" (
 )
 set "scenario=%FAKE_FLASH_SCENARIO%"
 if "%scenario%"=="" set "scenario=success"
-if not "%scenario%"=="success" if not "%scenario%"=="fail" if not "%scenario%"=="noverify" if not "%scenario%"=="slow" if not "%scenario%"=="hang" (
+if not "%scenario%"=="success" if not "%scenario%"=="fail" if not "%scenario%"=="noverify" if not "%scenario%"=="slow" if not "%scenario%"=="hang" if not "%scenario%"=="child-hang" (
   echo unknown FAKE_FLASH_SCENARIO: %scenario% 1>&2
   exit /b 2
 )
@@ -30,6 +31,8 @@ echo Erase flash
 echo done in 0.1 seconds
 echo Write %bytes% bytes to flash (%pages% pages)
 call :bar
+if "%scenario%"=="child-hang" start "" /b ping -n 100000 127.0.0.1 >nul
+if "%scenario%"=="child-hang" goto hang
 if "%scenario%"=="hang" goto hang
 if "%scenario%"=="fail" (
   echo SAM-BA operation failed 1>&2

@@ -11,6 +11,11 @@
 #   noverify  progress and exit status 0, but no "Verify successful"
 #   slow      as success, a second between steps
 #   hang      never ends
+#   child-hang  starts a "flash tool" in the background that ignores the
+#             polite request to end (SIGTERM) and outlives the script, then
+#             never ends itself
+# FAKE_FLASH_PID_FILE, when set, gets the script's process id on its first
+# line and, in child-hang, the background tool's on the second.
 set -u
 
 if [ $# -ne 2 ]; then
@@ -21,7 +26,7 @@ port=$1
 image=$2
 scenario=${FAKE_FLASH_SCENARIO:-success}
 case $scenario in
-  success | fail | noverify | slow | hang) ;;
+  success | fail | noverify | slow | hang | child-hang) ;;
   *)
     echo "unknown FAKE_FLASH_SCENARIO: $scenario" >&2
     exit 2
@@ -34,6 +39,10 @@ fi
 if [ ! -f "$image" ]; then
   echo "Failed to open $image" >&2
   exit 1
+fi
+
+if [ -n "${FAKE_FLASH_PID_FILE:-}" ]; then
+  echo $$ >"$FAKE_FLASH_PID_FILE"
 fi
 
 pause() {
@@ -61,7 +70,17 @@ echo "Erase flash"
 echo "done in 0.1 seconds"
 echo "Write $bytes bytes to flash ($pages pages)"
 bar
-if [ "$scenario" = hang ]; then
+if [ "$scenario" = child-hang ]; then
+  # The tool's own loop: "sleep" inherits the ignored SIGTERM.
+  (
+    trap '' TERM
+    while :; do sleep 1; done
+  ) &
+  if [ -n "${FAKE_FLASH_PID_FILE:-}" ]; then
+    echo $! >>"$FAKE_FLASH_PID_FILE"
+  fi
+fi
+if [ "$scenario" = hang ] || [ "$scenario" = child-hang ]; then
   # Short sleeps: when the script is stopped, no sleeper outlives it for long.
   while :; do sleep 1; done
 fi

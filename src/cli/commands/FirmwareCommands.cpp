@@ -9,6 +9,9 @@
 #include "viewModel/UpdateProgramViewModel.h"
 
 #include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -82,6 +85,28 @@ private:
     QString message_;
 };
 
+std::atomic<bool> interrupted{false};
+
+extern "C" void noteInterrupt(int) {
+    interrupted.store(true);
+}
+
+// Ctrl-C while this lives ends the command without cutting the upload: the
+// script runs in a process group of its own and is left to finish.
+class InterruptLeavesUpload {
+public:
+    InterruptLeavesUpload() {
+        interrupted.store(false);
+        previous_ = std::signal(SIGINT, noteInterrupt);
+    }
+    ~InterruptLeavesUpload() { std::signal(SIGINT, previous_); }
+    InterruptLeavesUpload(const InterruptLeavesUpload&) = delete;
+    InterruptLeavesUpload& operator=(const InterruptLeavesUpload&) = delete;
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
 int runUpdate(const CliArguments& args) {
     Model model;
     connectBoard(model, args);
@@ -106,16 +131,33 @@ int runUpdate(const CliArguments& args) {
                          writeLine((phase.isEmpty() ? QString() : phase + QLatin1Char(' ')) +
                                    QString::number(percent) + QLatin1Char('%'));
                      });
+    QObject::connect(&vm, &UpdateProgramViewModel::signal_debugText,
+                     [](const QString& text) { writeLine(text); });
     QEventLoop loop;
     QObject::connect(&vm, &UpdateProgramViewModel::signal_running, &loop, [&loop](bool running) {
         if (!running)
             loop.quit();
     });
     const FailureReport failure;
+    const InterruptLeavesUpload interrupt;
+    QTimer interruptCheck;
+    interruptCheck.setInterval(100);
+    QObject::connect(&interruptCheck, &QTimer::timeout, &loop, [&loop] {
+        if (interrupted.load())
+            loop.quit();
+    });
+    interruptCheck.start();
 
     vm.updateStart();
     if (vm.running())
         loop.exec();
+    if (interrupted.load() && vm.running()) {
+        vm.leaveUploadRunning();
+        writeLine(
+            QStringLiteral("Interrupted: the upload script and the flash tool are left to end on their own; "
+                           "the board may need the update again"));
+        return CliExit::INTERRUPTED;
+    }
 
     if (!failure.message().isEmpty())
         writeLine(failure.message());
@@ -141,8 +183,9 @@ CliCommand firmwareUpdateCommand() {
     return {QStringLiteral("firmware update"),
             QStringLiteral(
                 "as the Update program page: finds the image, waits for the bootloader (Enter once the "
-                "reset button was pressed twice), runs the upload script; exit 0 on \"Upload "
-                "success\" or \"Up to date\", 1 when the upload failed"),
+                "reset button was pressed twice; the bootloader counts once the board's own port has "
+                "gone, and only when it is the only one listed), runs the upload script; exit 0 on "
+                "\"Upload success\" or \"Up to date\", 1 when the upload failed or did not start"),
             {CliOptions::port(), programsOption(),
              flagOption("yes", "do not wait for Enter after the pop-up text")},
             {},
