@@ -100,6 +100,26 @@ private slots:
         QVERIFY(!r.err.contains(SIMULATED_APP_KEY.toUtf8()));
     }
 
+    // raw prints a "get sending info" reply as sending does: the key masked.
+    void rawAppKey_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("appKeyLine");
+        QTest::newRow("masked") << QStringList{} << "AppKEY: " + QString(32, QLatin1Char('*'));
+        QTest::newRow("shown") << QStringList{"--show-secrets"} << "AppKEY: " + SIMULATED_APP_KEY;
+    }
+    void rawAppKey() {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, appKeyLine);
+        board->control("sending lorawan");
+        const Run r =
+            cli(QStringList{"raw", "--port", board->path()} + extra + QStringList{"get sending info"});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        QVERIFY2(lines.contains(appKeyLine), r.out.constData());
+        QCOMPARE(r.out.contains(SIMULATED_APP_KEY.toUtf8()), !extra.isEmpty());
+        QVERIFY(lines.contains(QStringLiteral("AppEUI: 70B3D57ED0000000")));
+    }
+
     void measureBackToBack() {
         board->control("measure-overflow on");
         const Run r = cli({"measure", "--port", board->path(), "--position", "1", "--count", "3"});
@@ -134,7 +154,8 @@ private slots:
             << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n"
             << QStringList{"raw", "read debug"} << 3 << "";
         QTest::newRow("wakeup period beyond int")
-            << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: 00\\n"
+            << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: "
+               "0011223344556677\\n"
                "External flash size: 8 MB\\nExternal flash occupied space: 0 %\\n"
                "Wakeup period: 9223372036854775000h 0m 0s\\nerrorCode: 0\\n"
             << QStringList{"identity"} << 3 << "";
@@ -405,6 +426,10 @@ private slots:
         QTest::newRow("timeout beyond a day")
             << QStringList{"raw", "--port", "x", "--timeout", "1e9", "read debug"} << 2;
         QTest::newRow("absent port") << QStringList{"identity", "--port", "/dev/ostrell-absent"} << 3;
+        // One TEXT is one board line: refused before the port is opened.
+        QTest::newRow("raw line feed") << QStringList{"raw", "--port", "x", "read debug\nerase flash"} << 2;
+        QTest::newRow("raw carriage return") << QStringList{"raw", "--port", "x", "read debug\r"} << 2;
+        QTest::newRow("raw escape") << QStringList{"raw", "--port", "x", "read\x1b debug"} << 2;
         QTest::newRow("unknown kind")
             << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
         QTest::newRow("decode one file")
@@ -429,7 +454,7 @@ private slots:
         QTest::newRow("config") << "config --port P";
         QTest::newRow("sending") << "sending --port P [--show-secrets]";
         QTest::newRow("measure") << "measure --port P --position N [--count K]";
-        QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [TEXT]";
+        QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [--show-secrets] [TEXT]";
         QTest::newRow("erase-flash") << "erase-flash --port P";
         QTest::newRow("dump") << "dump --port P --out DIR [--kind K]";
         QTest::newRow("decode") << "decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
@@ -467,7 +492,7 @@ private slots:
         QTest::newRow("measure") << "measure"
                                  << QStringList{"--port P", "--position N", "--count K"} + common;
         QTest::newRow("raw") << "raw"
-                             << QStringList{"--port P", "--timeout S", "--fast"} + common +
+                             << QStringList{"--port P", "--timeout S", "--fast", "--show-secrets"} + common +
                                     QStringList{"TEXT"};
         QTest::newRow("erase-flash") << "erase-flash" << QStringList{"--port P"} + common;
         QTest::newRow("dump") << "dump" << QStringList{"--port P", "--out DIR", "--kind K"} + common;
@@ -529,7 +554,12 @@ private slots:
             << "usage: ostrell-cli measure --port P --position N [--count K]";
         QTest::newRow("text not quoted") << QStringList{"raw", "--port", "x", "read", "debug"}
                                          << "ostrell-cli: raw takes one TEXT (quote it)"
-                                         << "usage: ostrell-cli raw --port P [--timeout S] [--fast] [TEXT]";
+                                         << "usage: ostrell-cli raw --port P [--timeout S] [--fast] "
+                                            "[--show-secrets] [TEXT]";
+        QTest::newRow("text of two lines")
+            << QStringList{"raw", "--port", "x", "read debug\nerase flash"}
+            << "ostrell-cli: TEXT holds a control character (U+000A): it would not go out as one board line"
+            << "usage: ostrell-cli raw --port P [--timeout S] [--fast] [--show-secrets] [TEXT]";
         QTest::newRow("stray argument") << QStringList{"identity", "--port", "x", "extra"}
                                         << "ostrell-cli: identity takes no arguments, only options"
                                         << "usage: ostrell-cli identity --port P";
