@@ -149,6 +149,11 @@ void SensorConfigViewModel::sendConfig(const GenericParametersList& records) {
             emit signal_DebugText(ERASE_FAILED_TEXT + codeText(code));
     };
     steps.recordWritten = [this, &records](int) { emit signal_UpdateDataVisualizationZone(records); };
+    // The link failure itself goes to the failure handler; the board has been
+    // erased all the same, and that must be said too.
+    steps.linkFailedAfterErase = [this, &records](int written) {
+        emit signal_DebugText(partialWriteText(records.mid(0, written)));
+    };
     const ConfigWriteOutcome outcome =
         writeBoardConfiguration(model_.serial, model_.lastDefaultParameters.RtcTime, records, steps);
     if (!outcome.complete()) {
