@@ -96,7 +96,7 @@ private slots:
             (QList<int>{temperature.type, temperature.rawUnit, temperature.category, temperature.powerSupply,
                         temperature.conversionType, temperature.conversionUnit.value_or(-1)}),
             (QList<int>{2, 4, 1, 0, 3, 7}));
-        QCOMPARE(frequency.equation.b.toDouble(), 50.0);
+        QCOMPARE(frequency.equation.b, NumberValue::whole(50));
         QCOMPARE(frequency.equation.c.textValue(), QStringLiteral("2,5"));
         QCOMPARE(frequency.equation.c.toDouble(), 2.5);
         QCOMPARE(frequency.equation.d.textValue(), QStringLiteral("21,3"));

@@ -91,7 +91,8 @@ GenericParametersList channelRecords(int channel, const QString& identifier,
     frequency.conversionType = conversionTypeEnum::EQUATION;
     frequency.conversionUnit = measurementUnitEnum::MILLI_METER;
     frequency.equation.a = NumberValue::real(0.0);
-    frequency.equation.b = NumberValue::real(*range);
+    // A range goes on the wire as the board's range codes do: "50", not "50.0".
+    frequency.equation.b = NumberValue::whole(*range);
     frequency.equation.c = NumberValue::text(*CertificateText::bareNumberText(*values.factor));
     frequency.equation.d = NumberValue::text(*CertificateText::bareNumberText(*values.temperature));
     frequency.extraParameters = {NumberValue::real(WINDOW_MIN_HZ), NumberValue::real(WINDOW_MAX_HZ)};
