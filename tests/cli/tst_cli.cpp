@@ -373,7 +373,7 @@ private slots:
         frequency.conversionUnit = 9;
         frequency.equation = {NumberValue::whole(0), NumberValue::whole(25), NumberValue::real(0.0125),
                               NumberValue::real(21.5)};
-        frequency.extraParameters = {NumberValue::text("1650.50"), NumberValue::text("2700")};
+        frequency.extraParameters = {NumberValue::text("1650.00"), NumberValue::text("2700")};
         GenericParameters temperature;
         temperature.channel = 1;
         temperature.rawUnit = 4;
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(
             board->receivedCommands(),
             (QStringList{"read debug", "modify sending period: 1 0 0", "erase config sensors",
-                         "write config sensors: 253 1 2 22 0 0 5 9 0 25 0.0125 21.5 1650.50 2700",
+                         "write config sensors: 253 1 2 22 0 0 5 9 0 25 0.0125 21.5 1650.00 2700",
                          "write config sensors: 253 1 2 4 0 0 3 7", "read config sensors", "read debug"}));
     }
 
@@ -409,6 +409,32 @@ private slots:
         QVERIFY2(r.err.contains("the file is for CARVET 4.1 boards, this board is CARVET 4.2"),
                  r.err.constData());
         QCOMPARE(board->receivedCommands(), QStringList{"read debug"});
+    }
+
+    // A file with a code the board kind does not take is refused before the
+    // board hears anything: no erase of a configuration it cannot replace.
+    void applyConfigRefusesCodesOutsideTheCatalogue() {
+        GenericParameters record;
+        record.channel = 1;
+        record.rawUnit = 4;
+        record.conversionUnit = 4;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigFile::toJson({"CARVET", "4.2", 60, {record}})
+                      .replace("\"conversionType\": 0", "\"conversionType\": 99"));
+        out.close();
+
+        const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(
+            r.err.contains("config file not applied: channel record 1: conversionType 99 is not one CARVET "
+                           "boards take"),
+            r.err.constData());
+        QVERIFY(board->receivedCommands().isEmpty());
     }
 
     void usageAndPortErrors_data() {
