@@ -227,13 +227,17 @@ void SensorConfigViewModel::validateExcel() {
         emit signal_FailToAction();
         return;
     }
-    updateSpecTemplate(CalibrationImport::identifiers(cells));
+    QStringList cellRefusals;
+    const QStringList gauges = CalibrationImport::identifiers(cells, &cellRefusals);
+    updateSpecTemplate(gauges, cellRefusals);
 }
 
-GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringList& identifiers) {
+GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringList& identifiers,
+                                                                const QStringList& cellRefusals) {
     const int count = channelCount();
-    const CalibrationImport::Result result = CalibrationImport::createUsefulVariables(
+    CalibrationImport::Result result = CalibrationImport::createUsefulVariables(
         identifiers, QDir(QDir::current().filePath(CalibrationImport::CERTIFICATE_FOLDER)));
+    result.refusals = cellRefusals + result.refusals;
     for (const QString& refusal : result.refusals)
         emit signal_DebugText(refusal);
     emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, result.records);

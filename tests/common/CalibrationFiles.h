@@ -18,10 +18,13 @@
 #include <algorithm>
 #include <xlsxwriter.h>
 
-// One cell of a workbook to make: "B2" and a text or a number.
+// One cell of a workbook to make: "B2" and a text or a number, and for
+// libxlsxwriter a number format: a built-in one by its index ("14") or a
+// format code ("d-mmm").
 struct WorkbookCell {
     QString ref;
     QVariant value;
+    QString numberFormat = {};
 };
 using WorkbookCells = QList<WorkbookCell>;
 
@@ -47,10 +50,20 @@ inline bool writeWorkbookXlsxwriter(const QString& path, const WorkbookCells& ce
     for (const WorkbookCell& cell : sorted) {
         const lxw_row_t row = static_cast<lxw_row_t>(cell.ref.mid(1).toInt() - 1);
         const lxw_col_t column = static_cast<lxw_col_t>(cell.ref.at(0).unicode() - 'A');
+        lxw_format* format = nullptr;
+        if (!cell.numberFormat.isEmpty()) {
+            format = workbook_add_format(book);
+            bool builtIn = false;
+            const int index = cell.numberFormat.toInt(&builtIn);
+            if (builtIn)
+                format_set_num_format_index(format, static_cast<uint8_t>(index));
+            else
+                format_set_num_format(format, cell.numberFormat.toUtf8().constData());
+        }
         if (cell.value.type() == QVariant::String)
-            worksheet_write_string(sheet, row, column, cell.value.toString().toUtf8().constData(), nullptr);
+            worksheet_write_string(sheet, row, column, cell.value.toString().toUtf8().constData(), format);
         else
-            worksheet_write_number(sheet, row, column, cell.value.toDouble(), nullptr);
+            worksheet_write_number(sheet, row, column, cell.value.toDouble(), format);
     }
     return workbook_close(book) == LXW_NO_ERROR;
 }

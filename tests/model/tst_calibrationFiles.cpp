@@ -113,6 +113,55 @@ private slots:
         QTEST(CalibrationImport::identifiers(XlsxReader::readActiveSheet(file)), "identifiers");
     }
 
+    void dateFormats_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("general") << 0 << "" << false;
+        QTest::newRow("built-in number 0.00") << 2 << "" << false;
+        QTest::newRow("built-in text") << 49 << "" << false;
+        for (const int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47})
+            QTest::newRow(qPrintable(QStringLiteral("built-in %1").arg(id))) << id << "" << true;
+        QTest::newRow("custom d-mmm") << 164 << "d-mmm" << true;
+        QTest::newRow("custom upper case") << 164 << "DD/MM/YYYY" << true;
+        QTest::newRow("custom time") << 165 << "hh:mm" << true;
+        QTest::newRow("elapsed hours") << 165 << "[h]:mm" << true;
+        QTest::newRow("locale and date") << 166 << "[$-409]mmm yy" << true;
+        QTest::newRow("colour only") << 167 << "[Red]0.00" << false;
+        QTest::newRow("quoted unit") << 168 << "0.0 \"mm\"" << false;
+        QTest::newRow("escaped letter") << 169 << "0\\d" << false;
+        QTest::newRow("padding of a letter") << 170 << "0_s" << false;
+        QTest::newRow("scientific") << 171 << "0.00E+00" << false;
+        QTest::newRow("text") << 172 << "@" << false;
+        QTest::newRow("custom code on a built-in date id") << 14 << "0" << false;
+    }
+    void dateFormats() {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QTEST(XlsxReader::isDateFormat(id, code), "date");
+    }
+
+    // A number formatted as a date is read as one, whatever its format's kind.
+    void dateCellsInAWorkbook() {
+        const QString file = path("dates.xlsx");
+        QVERIFY(writeWorkbookXlsxwriter(file, {{"B2", 45296.0, "14"},
+                                               {"B3", 45296.0, "d-mmm"},
+                                               {"B4", 45296.0, "0.00"},
+                                               {"B5", 1234.0},
+                                               {"C2", "3-12", "14"}}));
+        const XlsxReader::Cells cells = XlsxReader::readActiveSheet(file);
+        QCOMPARE(cells.value("B2").isDate, true);
+        QCOMPARE(cells.value("B3").isDate, true);
+        QCOMPARE(cells.value("B4").isDate, false);
+        QCOMPARE(cells.value("B5").isDate, false);
+        // A text stays a text, whatever its cell's format.
+        QCOMPARE(cells.value("C2").isDate, false);
+        QStringList refusals;
+        QCOMPARE(CalibrationImport::identifiers(cells, &refusals), (QStringList{"", "", "45296", "1234"}));
+        QCOMPARE(refusals, (QStringList{CalibrationImport::DATE_CELL_TEXT.arg(1).arg("B2"),
+                                        CalibrationImport::DATE_CELL_TEXT.arg(2).arg("B3")}));
+    }
+
     void badWorkbooks_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
