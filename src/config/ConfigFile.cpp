@@ -314,6 +314,8 @@ BoardConfigFile fromJson(const QByteArray& json) {
 }
 
 void save(const QString& path, const BoardConfigFile& config) {
+    // A file that would be refused when loaded is not written either.
+    checkForBoard(config);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));

@@ -397,6 +397,28 @@ private slots:
                          "write config sensors: 253 1 2 4 0 0 3 7", "read config sensors", "read debug"}));
     }
 
+    // The board goes away after the erase: the failure, and what the board holds.
+    void applyConfigBoardLostAfterTheErase() {
+        GenericParameters record;
+        record.channel = 1;
+        record.rawUnit = 4;
+        record.conversionType = 3;
+        record.conversionUnit = 7;
+        GenericParameters second = record;
+        second.channel = 2;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        ConfigFile::save(file, {"CARVET", "4.2", 60, {record, second}});
+        board->control("fault hangup skip=1 times=1 match=write config sensors");
+
+        const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY2(
+            r.err.contains("the board was erased and holds only the first 1 of the 2 records of the file"),
+            r.err.constData());
+    }
+
     void applyConfigRefusesAnotherBoardsFile() {
         QTemporaryDir dir;
         const QString file = dir.filePath("site.json");

@@ -224,6 +224,22 @@ private slots:
         }
     }
 
+    // What would be refused when loaded is not written.
+    void saveRefusesWhatLoadWould() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.json");
+        GenericParametersList records = pelornRecords();
+        records[1].type = -5;
+        try {
+            ConfigFile::save(path, {"PELORN", "3.7", 60, records});
+            QFAIL("saved");
+        } catch (const ConfigFileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("channel record 2: type -5 is not one PELORN boards take"));
+        }
+        QVERIFY(!QFile::exists(path));
+    }
+
     void mismatchNamesBoth_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("pcb");
