@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             characters += line.size();
             anyText = anyText || !line.trimmed().isEmpty();
         }
-        // A character past the basic plane takes two UTF-16 units.
-        if (!anyText || characters > 2 * limits.maxCharacters)
+        // The bound counts glyphs drawn; a glyph gives at most a ligature's
+        // three characters and a space MuPDF adds before it, each at most
+        // two UTF-16 units.
+        if (!anyText || characters > 8 * limits.maxCharacters)
             __builtin_trap();
         CertificateText::parse(lines);
     } catch (const CertificateError&) {
