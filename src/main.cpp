@@ -15,6 +15,7 @@
 
 int main(int argc, char* argv[]) {
     OstrellApplication app(argc, argv);
+    SupportLog::setApplicationNames();
     // Made before anything traces and destroyed after everything that does.
     SupportLog supportLog(SupportLog::defaultFolder());
     // The token may come from the environment or from the settings file.

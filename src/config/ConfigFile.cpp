@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -26,6 +27,9 @@ const QString KEY_CHANNELS = QStringLiteral("channels");
 const QString KEY_EQUATION = QStringLiteral("equation");
 const QString KEY_EXTRA = QStringLiteral("extraParameters");
 constexpr int MAX_NAME_LENGTH = 32;
+// Longer than any number text a user types or the program writes ("1e-05",
+// "-2.2250738585072014e-308"), and short enough for a board line.
+constexpr int MAX_NUMBER_LENGTH = 32;
 
 [[noreturn]] void refuse(const QString& why) {
     throw ConfigFileError(why.toStdString());
@@ -39,6 +43,8 @@ QJsonValue numberJson(const NumberValue& value) {
 // written in its shortest form stays real, any other number text is kept
 // exactly as typed.
 NumberValue numberFromText(const QString& text, const QString& where) {
+    if (text.size() > MAX_NUMBER_LENGTH)
+        refuse(QStringLiteral("%1 is longer than %2 characters").arg(where).arg(MAX_NUMBER_LENGTH));
     if (const auto whole = StrictNumbers::toInt64(text))
         return NumberValue::whole(*whole);
     const auto real = StrictNumbers::toReal(text);
@@ -126,6 +132,133 @@ GenericParameters channelFromJson(const QJsonValue& value, int index) {
     return record;
 }
 
+// What the channel editor of a board kind writes, and so what a board of
+// that kind is known to take.
+struct AcceptedCodes {
+    QList<int> types;
+    QList<int> rawUnits;
+    QList<int> categories;
+    QList<int> powerSupplies;
+    QList<int> conversionTypes;
+    QList<int> conversionUnits;
+    int firstChannel = 1;
+};
+
+template <size_t N> QList<int> codesOf(const UiChoice (&choices)[N]) {
+    QList<int> codes;
+    for (const UiChoice& c : choices)
+        if (!codes.contains(c.code))
+            codes.append(c.code);
+    return codes;
+}
+
+std::optional<AcceptedCodes> acceptedCodes(const QString& boardKind) {
+    using namespace measurementUnitEnum;
+    using namespace conversionTypeEnum;
+    if (boardKind == BoardName::PELORN) {
+        AcceptedCodes c;
+        c.types = {channelTypeEnum::ANALOGIC};
+        c.rawUnits = codesOf(RawUnitUiEnum::ALL);
+        c.categories = {channelCategoryEnum::NONE, channelCategoryEnum::RTD_2_WIRES,
+                        channelCategoryEnum::RTD_3_WIRES, channelCategoryEnum::RTD_4_WIRES};
+        // Supplies the editor does not offer are written back as read.
+        c.powerSupplies = codesOf(PowerSupplyUiEnum::ALL);
+        c.conversionTypes = {NO_CONVERSION, PT100, CTN, INTERNAL_TEMPERATURE, EQUATION};
+        // Without conversion the converted unit is the raw unit.
+        c.conversionUnits = codesOf(ConversionUnitUiEnum::ALL);
+        for (const int raw : c.rawUnits)
+            if (!c.conversionUnits.contains(raw))
+                c.conversionUnits.append(raw);
+        c.firstChannel = 0; // the internal temperature
+        return c;
+    }
+    if (boardKind == BoardName::CARVET) {
+        AcceptedCodes c;
+        c.types = {channelTypeEnum::ANALOGIC};
+        c.rawUnits = {HERTZ, MILLI_OHM};
+        c.categories = {channelCategoryEnum::NONE};
+        c.powerSupplies = {PowerSupplyEnum::NO_POWER};
+        c.conversionTypes = {NO_CONVERSION, PT100, CTN, EQUATION};
+        c.conversionUnits = {NO_UNIT, DEGREES_CELSIUS, MILLI_METER, MILLI_OHM};
+        return c;
+    }
+    return std::nullopt;
+}
+
+QString codeRefusal(const QString& where, const char* field, int code, const QString& boardKind) {
+    return QStringLiteral("%1: %2 %3 is not one %4 boards take")
+        .arg(where, QLatin1String(field))
+        .arg(code)
+        .arg(boardKind);
+}
+
+// Every code and number of the records against what a board of the file's
+// kind and PCB revision takes: the file is refused before any of it can be
+// sent, since writing it starts by erasing the board's configuration.
+void checkForBoard(const BoardConfigFile& config) {
+    const std::optional<AcceptedCodes> accepted = acceptedCodes(config.boardKind);
+    if (!accepted) {
+        if (!config.channels.isEmpty())
+            refuse(QStringLiteral("%1 boards take no channel records, the file has %2")
+                       .arg(config.boardKind)
+                       .arg(config.channels.size()));
+        return;
+    }
+    const int lastChannel = CHANNELS_NUMBER_FOR_BOARD().value(
+        boardRevisionKey(config.boardKind, config.pcbRevision), MAX_CHANNEL_NUMBER_IN_UI);
+    for (int i = 0; i < config.channels.size(); ++i) {
+        const GenericParameters& r = config.channels.at(i);
+        const QString where = QStringLiteral("channel record %1").arg(i + 1);
+        if (r.channel < accepted->firstChannel || r.channel > lastChannel)
+            refuse(QStringLiteral("%1: channel %2 is not a channel of %3 %4 boards (%5 to %6)")
+                       .arg(where)
+                       .arg(r.channel)
+                       .arg(config.boardKind, config.pcbRevision)
+                       .arg(accepted->firstChannel)
+                       .arg(lastChannel));
+        const std::pair<const char*, std::pair<int, const QList<int>*>> codes[] = {
+            {"type", {r.type, &accepted->types}},
+            {"rawUnit", {r.rawUnit, &accepted->rawUnits}},
+            {"category", {r.category, &accepted->categories}},
+            {"powerSupply", {r.powerSupply, &accepted->powerSupplies}},
+            {"conversionType", {r.conversionType, &accepted->conversionTypes}},
+            {"conversionUnit", {r.conversionUnit.value_or(r.rawUnit), &accepted->conversionUnits}}};
+        for (const auto& [field, code] : codes)
+            if (!code.second->contains(code.first))
+                refuse(codeRefusal(where, field, code.first, config.boardKind));
+        const bool internalTemperature = r.conversionType == conversionTypeEnum::INTERNAL_TEMPERATURE;
+        if (config.boardKind == BoardName::PELORN && internalTemperature != (r.channel == 0))
+            refuse(QStringLiteral(
+                       "%1: only channel 0 is the internal temperature (channel %2, conversionType %3)")
+                       .arg(where)
+                       .arg(r.channel)
+                       .arg(r.conversionType));
+
+        // Only a vibrating-wire frequency record carries its window: two whole
+        // numbers of hertz.
+        const bool window = config.boardKind == BoardName::CARVET && r.rawUnit == measurementUnitEnum::HERTZ;
+        const int extraCount = window ? 2 : 0;
+        if (r.extraParameters.size() != extraCount)
+            refuse(QStringLiteral("%1: %2 must hold %3 numbers, it holds %4")
+                       .arg(where, KEY_EXTRA)
+                       .arg(extraCount)
+                       .arg(r.extraParameters.size()));
+        for (int n = 0; n < r.extraParameters.size(); ++n) {
+            bool ok = false;
+            const double hertz = r.extraParameters.at(n).toDouble(&ok);
+            if (!ok || std::floor(hertz) != hertz || hertz < CARVET_MIN_FREQUENCY ||
+                hertz > CARVET_MAX_FREQUENCY)
+                refuse(
+                    QStringLiteral("%1: extra parameter %2 \"%3\" is not a whole frequency from %4 to %5 Hz")
+                        .arg(where)
+                        .arg(n + 1)
+                        .arg(r.extraParameters.at(n).toQText())
+                        .arg(CARVET_MIN_FREQUENCY)
+                        .arg(CARVET_MAX_FREQUENCY));
+        }
+    }
+}
+
 QString periodText(int minutes) {
     return QStringLiteral("%1 min").arg(minutes);
 }
@@ -176,10 +309,13 @@ BoardConfigFile fromJson(const QByteArray& json) {
     int index = 0;
     for (const QJsonValue& v : channels.toArray())
         config.channels.append(channelFromJson(v, index++));
+    checkForBoard(config);
     return config;
 }
 
 void save(const QString& path, const BoardConfigFile& config) {
+    // A file that would be refused when loaded is not written either.
+    checkForBoard(config);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));

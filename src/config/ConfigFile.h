@@ -38,7 +38,9 @@ namespace ConfigFile {
 QByteArray toJson(const BoardConfigFile& config);
 BoardConfigFile fromJson(const QByteArray& json);
 
-// Written atomically: a failed save leaves any earlier file as it was.
+// Read back, every code, channel and number is checked against what a board
+// of the file's kind and PCB revision takes. Written atomically after the
+// same check: a failed save leaves any earlier file as it was.
 void save(const QString& path, const BoardConfigFile& config);
 BoardConfigFile load(const QString& path);
 

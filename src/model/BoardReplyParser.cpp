@@ -67,6 +67,21 @@ QString required(const KeyValues& values, const char* key) {
     return it.value();
 }
 
+// The DevEUI names saved files and goes into every line of them: 16
+// hexadecimal digits and nothing else.
+QString devEuiField(const QString& value) {
+    static const QRegularExpression hex16(QStringLiteral("^[0-9A-Fa-f]{16}$"));
+    if (!hex16.match(value).hasMatch()) {
+        QString shown;
+        for (const QChar c : value.left(40))
+            shown += c.unicode() < 0x20 || c.unicode() == 0x7f
+                         ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                         : QString(c);
+        throw ProtocolError("DevEUI is not 16 hexadecimal digits: " + quoted(shown.toStdString()));
+    }
+    return value;
+}
+
 } // namespace
 
 int wakeupPeriodMinutes(std::string_view value) {
@@ -123,7 +138,7 @@ DefaultParameters parseReadDebug(const QByteArray& reply) {
 
     DefaultParameters p;
     p.PCB_revision = required(values, "PCB revision");
-    p.DevEUI = required(values, "DevEUI");
+    p.DevEUI = devEuiField(required(values, "DevEUI"));
     p.ExternalFlashSize = required(values, "External flash size");
     p.ExternalFlashOccupiedSpace = required(values, "External flash occupied space");
 

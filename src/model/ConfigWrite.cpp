@@ -16,7 +16,14 @@ ConfigWriteOutcome writeBoardConfiguration(SerialCom& serial, int periodMinutes,
         steps.eraseSent(outcome.eraseCode);
 
     for (int i = 0; i < records.size(); ++i) {
-        const int code = serial.writeBoardConfig(records.at(i));
+        int code = errorCodeReturnMessagesEnum::SUCCESS;
+        try {
+            code = serial.writeBoardConfig(records.at(i));
+        } catch (...) {
+            if (outcome.eraseCode == errorCodeReturnMessagesEnum::SUCCESS && steps.linkFailedAfterErase)
+                steps.linkFailedAfterErase(outcome.recordsWritten);
+            throw;
+        }
         if (code != errorCodeReturnMessagesEnum::SUCCESS) {
             outcome.failedWriteCode = code;
             return outcome;

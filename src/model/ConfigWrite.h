@@ -19,6 +19,10 @@ struct ConfigWriteSteps {
     std::function<void(const std::optional<int>& code)> eraseSent;
     // After each record the board took (index in the list).
     std::function<void(int index)> recordWritten;
+    // The link failed during a record write after the board took the erase:
+    // the board holds the first `recordsWritten` records only. The failure
+    // itself is rethrown once this returns.
+    std::function<void(int recordsWritten)> linkFailedAfterErase;
 };
 
 struct ConfigWriteOutcome {

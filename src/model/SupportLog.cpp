@@ -1,5 +1,7 @@
 #include "model/SupportLog.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,14 @@ char levelLetter(QtMsgType type) {
     return '?';
 }
 } // namespace
+
+const QString SupportLog::ORGANISATION_NAME = QStringLiteral("Keldra");
+const QString SupportLog::APPLICATION_NAME = QStringLiteral("Ostrell");
+
+void SupportLog::setApplicationNames() {
+    QCoreApplication::setOrganizationName(ORGANISATION_NAME);
+    QCoreApplication::setApplicationName(APPLICATION_NAME);
+}
 
 QString SupportLog::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

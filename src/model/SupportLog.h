@@ -39,6 +39,13 @@ public:
     static const QString HIDDEN_TEXT;
     static const QStringList RAW_CATEGORIES;
 
+    // The names every program of ours gives the application at start, before
+    // anything traces: the folder then follows them, not the executable's
+    // name ("ostrell" from the package, "Ostrell" from the build).
+    static const QString ORGANISATION_NAME; // "Keldra"
+    static const QString APPLICATION_NAME;  // "Ostrell"
+    static void setApplicationNames();
+
     // The application-data folder of the running program.
     static QString defaultFolder();
 

@@ -149,6 +149,11 @@ void SensorConfigViewModel::sendConfig(const GenericParametersList& records) {
             emit signal_DebugText(ERASE_FAILED_TEXT + codeText(code));
     };
     steps.recordWritten = [this, &records](int) { emit signal_UpdateDataVisualizationZone(records); };
+    // The link failure itself goes to the failure handler; the board has been
+    // erased all the same, and that must be said too.
+    steps.linkFailedAfterErase = [this, &records](int written) {
+        emit signal_DebugText(partialWriteText(records.mid(0, written)));
+    };
     const ConfigWriteOutcome outcome =
         writeBoardConfiguration(model_.serial, model_.lastDefaultParameters.RtcTime, records, steps);
     if (!outcome.complete()) {
@@ -222,13 +227,17 @@ void SensorConfigViewModel::validateExcel() {
         emit signal_FailToAction();
         return;
     }
-    updateSpecTemplate(CalibrationImport::identifiers(cells));
+    QStringList cellRefusals;
+    const QStringList gauges = CalibrationImport::identifiers(cells, &cellRefusals);
+    updateSpecTemplate(gauges, cellRefusals);
 }
 
-GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringList& identifiers) {
+GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringList& identifiers,
+                                                                const QStringList& cellRefusals) {
     const int count = channelCount();
-    const CalibrationImport::Result result = CalibrationImport::createUsefulVariables(
+    CalibrationImport::Result result = CalibrationImport::createUsefulVariables(
         identifiers, QDir(QDir::current().filePath(CalibrationImport::CERTIFICATE_FOLDER)));
+    result.refusals = cellRefusals + result.refusals;
     for (const QString& refusal : result.refusals)
         emit signal_DebugText(refusal);
     emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, result.records);

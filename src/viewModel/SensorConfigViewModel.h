@@ -79,8 +79,10 @@ public:
     // certificate throws, naming every such gauge, and nothing is loaded.
     void validateExcel();
     // Builds the records of the four identifiers (channels 1 to 4) and
-    // announces them for the editor; returns them.
-    GenericParametersList updateSpecTemplate(const QStringList& identifiers);
+    // announces them for the editor; returns them. `cellRefusals` are the
+    // workbook's cells that named no gauge, reported with the channels refused.
+    GenericParametersList updateSpecTemplate(const QStringList& identifiers,
+                                             const QStringList& cellRefusals = {});
 
 signals:
     void signal_UpdateDefaultParameters(const DefaultParameters& parameters);

@@ -100,6 +100,26 @@ private slots:
         QVERIFY(!r.err.contains(SIMULATED_APP_KEY.toUtf8()));
     }
 
+    // raw prints a "get sending info" reply as sending does: the key masked.
+    void rawAppKey_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("appKeyLine");
+        QTest::newRow("masked") << QStringList{} << "AppKEY: " + QString(32, QLatin1Char('*'));
+        QTest::newRow("shown") << QStringList{"--show-secrets"} << "AppKEY: " + SIMULATED_APP_KEY;
+    }
+    void rawAppKey() {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, appKeyLine);
+        board->control("sending lorawan");
+        const Run r =
+            cli(QStringList{"raw", "--port", board->path()} + extra + QStringList{"get sending info"});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        QVERIFY2(lines.contains(appKeyLine), r.out.constData());
+        QCOMPARE(r.out.contains(SIMULATED_APP_KEY.toUtf8()), !extra.isEmpty());
+        QVERIFY(lines.contains(QStringLiteral("AppEUI: 70B3D57ED0000000")));
+    }
+
     void measureBackToBack() {
         board->control("measure-overflow on");
         const Run r = cli({"measure", "--port", board->path(), "--position", "1", "--count", "3"});
@@ -134,7 +154,8 @@ private slots:
             << "reply read\\x20debug PCB revision = 4.2\\nerrorCode: +-5\\n"
             << QStringList{"raw", "read debug"} << 3 << "";
         QTest::newRow("wakeup period beyond int")
-            << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: 00\\n"
+            << "reply read\\x20debug PCB revision = 4.2\\nSoftware revision: 2.0\\nDevEUI: "
+               "0011223344556677\\n"
                "External flash size: 8 MB\\nExternal flash occupied space: 0 %\\n"
                "Wakeup period: 9223372036854775000h 0m 0s\\nerrorCode: 0\\n"
             << QStringList{"identity"} << 3 << "";
@@ -352,7 +373,7 @@ private slots:
         frequency.conversionUnit = 9;
         frequency.equation = {NumberValue::whole(0), NumberValue::whole(25), NumberValue::real(0.0125),
                               NumberValue::real(21.5)};
-        frequency.extraParameters = {NumberValue::text("1650.50"), NumberValue::text("2700")};
+        frequency.extraParameters = {NumberValue::text("1650.00"), NumberValue::text("2700")};
         GenericParameters temperature;
         temperature.channel = 1;
         temperature.rawUnit = 4;
@@ -372,8 +393,30 @@ private slots:
         QCOMPARE(
             board->receivedCommands(),
             (QStringList{"read debug", "modify sending period: 1 0 0", "erase config sensors",
-                         "write config sensors: 253 1 2 22 0 0 5 9 0 25 0.0125 21.5 1650.50 2700",
+                         "write config sensors: 253 1 2 22 0 0 5 9 0 25 0.0125 21.5 1650.00 2700",
                          "write config sensors: 253 1 2 4 0 0 3 7", "read config sensors", "read debug"}));
+    }
+
+    // The board goes away after the erase: the failure, and what the board holds.
+    void applyConfigBoardLostAfterTheErase() {
+        GenericParameters record;
+        record.channel = 1;
+        record.rawUnit = 4;
+        record.conversionType = 3;
+        record.conversionUnit = 7;
+        GenericParameters second = record;
+        second.channel = 2;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        ConfigFile::save(file, {"CARVET", "4.2", 60, {record, second}});
+        board->control("fault hangup skip=1 times=1 match=write config sensors");
+
+        const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY2(
+            r.err.contains("the board was erased and holds only the first 1 of the 2 records of the file"),
+            r.err.constData());
     }
 
     void applyConfigRefusesAnotherBoardsFile() {
@@ -388,6 +431,32 @@ private slots:
         QVERIFY2(r.err.contains("the file is for CARVET 4.1 boards, this board is CARVET 4.2"),
                  r.err.constData());
         QCOMPARE(board->receivedCommands(), QStringList{"read debug"});
+    }
+
+    // A file with a code the board kind does not take is refused before the
+    // board hears anything: no erase of a configuration it cannot replace.
+    void applyConfigRefusesCodesOutsideTheCatalogue() {
+        GenericParameters record;
+        record.channel = 1;
+        record.rawUnit = 4;
+        record.conversionUnit = 4;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("site.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigFile::toJson({"CARVET", "4.2", 60, {record}})
+                      .replace("\"conversionType\": 0", "\"conversionType\": 99"));
+        out.close();
+
+        const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
+
+        QCOMPARE(r.status, 3);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(
+            r.err.contains("config file not applied: channel record 1: conversionType 99 is not one CARVET "
+                           "boards take"),
+            r.err.constData());
+        QVERIFY(board->receivedCommands().isEmpty());
     }
 
     void usageAndPortErrors_data() {
@@ -405,6 +474,10 @@ private slots:
         QTest::newRow("timeout beyond a day")
             << QStringList{"raw", "--port", "x", "--timeout", "1e9", "read debug"} << 2;
         QTest::newRow("absent port") << QStringList{"identity", "--port", "/dev/ostrell-absent"} << 3;
+        // One TEXT is one board line: refused before the port is opened.
+        QTest::newRow("raw line feed") << QStringList{"raw", "--port", "x", "read debug\nerase flash"} << 2;
+        QTest::newRow("raw carriage return") << QStringList{"raw", "--port", "x", "read debug\r"} << 2;
+        QTest::newRow("raw escape") << QStringList{"raw", "--port", "x", "read\x1b debug"} << 2;
         QTest::newRow("unknown kind")
             << QStringList{"decode", "--kind", "FOO", "--dev-eui", "1", "a", "b"} << 2;
         QTest::newRow("decode one file")
@@ -429,7 +502,7 @@ private slots:
         QTest::newRow("config") << "config --port P";
         QTest::newRow("sending") << "sending --port P [--show-secrets]";
         QTest::newRow("measure") << "measure --port P --position N [--count K]";
-        QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [TEXT]";
+        QTest::newRow("raw") << "raw --port P [--timeout S] [--fast] [--show-secrets] [TEXT]";
         QTest::newRow("erase-flash") << "erase-flash --port P";
         QTest::newRow("dump") << "dump --port P --out DIR [--kind K]";
         QTest::newRow("decode") << "decode --kind K --dev-eui X DUMP_FILE OUT_FILE";
@@ -467,7 +540,7 @@ private slots:
         QTest::newRow("measure") << "measure"
                                  << QStringList{"--port P", "--position N", "--count K"} + common;
         QTest::newRow("raw") << "raw"
-                             << QStringList{"--port P", "--timeout S", "--fast"} + common +
+                             << QStringList{"--port P", "--timeout S", "--fast", "--show-secrets"} + common +
                                     QStringList{"TEXT"};
         QTest::newRow("erase-flash") << "erase-flash" << QStringList{"--port P"} + common;
         QTest::newRow("dump") << "dump" << QStringList{"--port P", "--out DIR", "--kind K"} + common;
@@ -529,7 +602,12 @@ private slots:
             << "usage: ostrell-cli measure --port P --position N [--count K]";
         QTest::newRow("text not quoted") << QStringList{"raw", "--port", "x", "read", "debug"}
                                          << "ostrell-cli: raw takes one TEXT (quote it)"
-                                         << "usage: ostrell-cli raw --port P [--timeout S] [--fast] [TEXT]";
+                                         << "usage: ostrell-cli raw --port P [--timeout S] [--fast] "
+                                            "[--show-secrets] [TEXT]";
+        QTest::newRow("text of two lines")
+            << QStringList{"raw", "--port", "x", "read debug\nerase flash"}
+            << "ostrell-cli: TEXT holds a control character (U+000A): it would not go out as one board line"
+            << "usage: ostrell-cli raw --port P [--timeout S] [--fast] [--show-secrets] [TEXT]";
         QTest::newRow("stray argument") << QStringList{"identity", "--port", "x", "extra"}
                                         << "ostrell-cli: identity takes no arguments, only options"
                                         << "usage: ostrell-cli identity --port P";

@@ -65,16 +65,16 @@ private slots:
         QTest::addColumn<QStringList>("writes");
         QTest::newRow("CARVET")
             << "CARVET"
-            << QStringList{"write config sensors: 253 1 2 22 0 0 5 9 0.0 50.0 2.5 21.3 1650.0 2700.0",
+            << QStringList{"write config sensors: 253 1 2 22 0 0 5 9 0.0 50 2.5 21.3 1650.0 2700.0",
                            "write config sensors: 253 1 2 4 0 0 3 7",
-                           "write config sensors: 253 3 2 22 0 0 5 9 0.0 100.0 0.0125 -1.5 "
+                           "write config sensors: 253 3 2 22 0 0 5 9 0.0 100 0.0125 -1.5 "
                            "1650.0 2700.0",
                            "write config sensors: 253 3 2 4 0 0 3 7"};
         // The analog editor takes the first record of a channel.
         QTest::newRow("PELORN") << "PELORN"
                                 << QStringList{
-                                       "write config sensors: 253 1 2 22 0 0 5 9 0.0 50.0 2.5 21.3",
-                                       "write config sensors: 253 3 2 22 0 0 5 9 0.0 100.0 0.0125 -1.5"};
+                                       "write config sensors: 253 1 2 22 0 0 5 9 0.0 50 2.5 21.3",
+                                       "write config sensors: 253 3 2 22 0 0 5 9 0.0 100 0.0125 -1.5"};
     }
     void records() {
         QFETCH(QString, kind);

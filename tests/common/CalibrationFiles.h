@@ -18,10 +18,13 @@
 #include <algorithm>
 #include <xlsxwriter.h>
 
-// One cell of a workbook to make: "B2" and a text or a number.
+// One cell of a workbook to make: "B2" and a text or a number, and for
+// libxlsxwriter a number format: a built-in one by its index ("14") or a
+// format code ("d-mmm").
 struct WorkbookCell {
     QString ref;
     QVariant value;
+    QString numberFormat = {};
 };
 using WorkbookCells = QList<WorkbookCell>;
 
@@ -47,10 +50,20 @@ inline bool writeWorkbookXlsxwriter(const QString& path, const WorkbookCells& ce
     for (const WorkbookCell& cell : sorted) {
         const lxw_row_t row = static_cast<lxw_row_t>(cell.ref.mid(1).toInt() - 1);
         const lxw_col_t column = static_cast<lxw_col_t>(cell.ref.at(0).unicode() - 'A');
+        lxw_format* format = nullptr;
+        if (!cell.numberFormat.isEmpty()) {
+            format = workbook_add_format(book);
+            bool builtIn = false;
+            const int index = cell.numberFormat.toInt(&builtIn);
+            if (builtIn)
+                format_set_num_format_index(format, static_cast<uint8_t>(index));
+            else
+                format_set_num_format(format, cell.numberFormat.toUtf8().constData());
+        }
         if (cell.value.type() == QVariant::String)
-            worksheet_write_string(sheet, row, column, cell.value.toString().toUtf8().constData(), nullptr);
+            worksheet_write_string(sheet, row, column, cell.value.toString().toUtf8().constData(), format);
         else
-            worksheet_write_number(sheet, row, column, cell.value.toDouble(), nullptr);
+            worksheet_write_number(sheet, row, column, cell.value.toDouble(), format);
     }
     return workbook_close(book) == LXW_NO_ERROR;
 }
@@ -149,4 +162,61 @@ inline QStringList certificateLines(const QString& temperature, const QString& f
             factor,
             QStringLiteral("Range:"),
             range};
+}
+
+// A PDF written by hand: object n + 1 is objects[n], the first the catalogue;
+// the cross-reference table is computed, so MuPDF reads it without repair.
+inline QByteArray handWrittenPdf(const QList<QByteArray>& objects) {
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A stream object: its dictionary entries and its bytes.
+inline QByteArray pdfStream(const QByteArray& entries, const QByteArray& bytes) {
+    return "<< " + entries + " /Length " + QByteArray::number(bytes.size()) + " >>\nstream\n" + bytes +
+           "\nendstream";
+}
+
+// A page that draws form X `fanOut` times; X draws form Y `fanOut` times;
+// Y's content is `leaf`, with font F1. A few kilobytes that expand to
+// fanOut * fanOut times the leaf.
+inline QByteArray nestedFormsPdf(int fanOut, const QByteArray& leaf) {
+    const QByteArray draws = QByteArray("/X Do ").repeated(fanOut);
+    QByteArray drawsY = QByteArray("/Y Do ").repeated(fanOut);
+    const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+    return handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+        "/XObject << /X 5 0 R >> >> /Contents 6 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        pdfStream(form + " /Resources << /XObject << /Y 7 0 R >> /Font << /F1 4 0 R >> >>", drawsY),
+        pdfStream("", draws),
+        pdfStream(form + " /Resources << /Font << /F1 4 0 R >> >>", leaf),
+    });
+}
+
+// One page whose content stream is `content` compressed with Flate.
+inline QByteArray flatePagePdf(const QByteArray& content) {
+    // qCompress puts the length in front of a zlib stream.
+    const QByteArray flate = qCompress(content, 9).mid(4);
+    return handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        pdfStream("/Filter /FlateDecode", flate),
+    });
 }

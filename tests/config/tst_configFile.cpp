@@ -37,7 +37,7 @@ GenericParametersList carvetRecords() {
     // A range choice sets b as a whole number; typed windows go as typed.
     frequency.equation = {NumberValue::whole(0), NumberValue::whole(25), NumberValue::real(0.0125),
                           NumberValue::real(21.5)};
-    frequency.extraParameters = {NumberValue::text("1650.50"), NumberValue::text("2700")};
+    frequency.extraParameters = {NumberValue::text("1650.00"), NumberValue::text("2700")};
     GenericParameters temperature = record(1, 4, conversionTypeEnum::CTN, 7);
     temperature.configNumber = 3;
     return {frequency, temperature};
@@ -53,6 +53,25 @@ QStringList wireLines(const GenericParametersList& records) {
 QByteArray withField(const QByteArray& json, const QString& key, const QJsonValue& value) {
     QJsonObject root = QJsonDocument::fromJson(json).object();
     root.insert(key, value);
+    return QJsonDocument(root).toJson();
+}
+
+// The file of `config` with field `key` of record `index` set to `value`
+// (`key` "equation/c" for a coefficient).
+QByteArray withRecordField(const BoardConfigFile& config, int index, const QString& key,
+                           const QJsonValue& value) {
+    QJsonObject root = QJsonDocument::fromJson(ConfigFile::toJson(config)).object();
+    QJsonArray channels = root.value("channels").toArray();
+    QJsonObject record = channels.at(index).toObject();
+    if (key.startsWith("equation/")) {
+        QJsonObject equation = record.value("equation").toObject();
+        equation.insert(key.mid(9), value);
+        record.insert("equation", equation);
+    } else {
+        record.insert(key, value);
+    }
+    channels[index] = record;
+    root.insert("channels", channels);
     return QJsonDocument(root).toJson();
 }
 
@@ -97,7 +116,7 @@ private slots:
         const QJsonObject frequency = root.value("channels").toArray().at(0).toObject();
         QCOMPARE(frequency.value("equation").toObject().value("b"), QJsonValue("25"));
         QCOMPARE(frequency.value("equation").toObject().value("d"), QJsonValue("21.5"));
-        QCOMPARE(frequency.value("extraParameters").toArray(), (QJsonArray{"1650.50", "2700"}));
+        QCOMPARE(frequency.value("extraParameters").toArray(), (QJsonArray{"1650.00", "2700"}));
         QCOMPARE(frequency.value("conversionUnit"), QJsonValue(9));
         QCOMPARE(root.value("formatVersion"), QJsonValue(1));
     }
@@ -135,6 +154,90 @@ private slots:
         } catch (const ConfigFileError& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(why), e.what());
         }
+    }
+
+    // Codes and numbers the board kind does not take: the file is refused
+    // naming the field, before anything could reach a board.
+    void outsideTheCatalogue_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("why");
+        const BoardConfigFile carvet{"CARVET", "4.2", 60, carvetRecords()};
+        const BoardConfigFile pelorn = pelornFile();
+        QTest::newRow("channel -1")
+            << withRecordField(carvet, 0, "channel", -1)
+            << "channel record 1: channel -1 is not a channel of CARVET 4.2 boards (1 to 4)";
+        QTest::newRow("channel 0 of a Carvet")
+            << withRecordField(carvet, 1, "channel", 0)
+            << "channel record 2: channel 0 is not a channel of CARVET 4.2 boards (1 to 4)";
+        QTest::newRow("channel 9999")
+            << withRecordField(pelorn, 1, "channel", 9999)
+            << "channel record 2: channel 9999 is not a channel of PELORN 3.7 boards (0 to 2)";
+        QTest::newRow("channel beyond the revision's count")
+            << withRecordField(pelorn, 2, "channel", 3)
+            << "channel record 3: channel 3 is not a channel of PELORN 3.7 boards (0 to 2)";
+        QTest::newRow("type -5") << withRecordField(pelorn, 1, "type", -5)
+                                 << "channel record 2: type -5 is not one PELORN boards take";
+        QTest::newRow("raw unit 2147483647")
+            << withRecordField(carvet, 0, "rawUnit", 2147483647)
+            << "channel record 1: rawUnit 2147483647 is not one CARVET boards take";
+        QTest::newRow("conversion type 99")
+            << withRecordField(pelorn, 1, "conversionType", 99)
+            << "channel record 2: conversionType 99 is not one PELORN boards take";
+        QTest::newRow("conversion unit")
+            << withRecordField(carvet, 1, "conversionUnit", 32)
+            << "channel record 2: conversionUnit 32 is not one CARVET boards take";
+        QTest::newRow("category") << withRecordField(pelorn, 1, "category", 3)
+                                  << "channel record 2: category 3 is not one PELORN boards take";
+        QTest::newRow("power supply of a Carvet")
+            << withRecordField(carvet, 0, "powerSupply", 4)
+            << "channel record 1: powerSupply 4 is not one CARVET boards take";
+        QTest::newRow("internal temperature on a line")
+            << withRecordField(pelorn, 2, "conversionType", 4)
+            << "channel record 3: only channel 0 is the internal temperature (channel 2, conversionType 4)";
+        QTest::newRow("coefficient of 900000 digits")
+            << withRecordField(pelorn, 1, "equation/c", QString(900000, QLatin1Char('1')))
+            << "channel record 2: equation c is longer than 32 characters";
+        QTest::newRow("long but exact coefficient")
+            << withRecordField(pelorn, 1, "equation/c", "1." + QString(40, QLatin1Char('0')))
+            << "channel record 2: equation c is longer than 32 characters";
+        QTest::newRow("window below 100 Hz")
+            << withRecordField(carvet, 0, "extraParameters", QJsonArray{"50", "2700"})
+            << "channel record 1: extra parameter 1 \"50\" is not a whole frequency from 100 to 3500 Hz";
+        QTest::newRow("window without its maximum")
+            << withRecordField(carvet, 0, "extraParameters", QJsonArray{"1650"})
+            << "channel record 1: extraParameters must hold 2 numbers, it holds 1";
+        QTest::newRow("extra parameter on a Pelorn")
+            << withRecordField(pelorn, 1, "extraParameters", QJsonArray{"1"})
+            << "channel record 2: extraParameters must hold 0 numbers, it holds 1";
+        QTest::newRow("records for a Sumbra")
+            << ConfigFile::toJson({"SUMBRA", "5.1", 60, pelornRecords().mid(1, 1)})
+            << "SUMBRA boards take no channel records, the file has 1";
+    }
+    void outsideTheCatalogue() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, why);
+        try {
+            ConfigFile::fromJson(json);
+            QFAIL("accepted");
+        } catch (const ConfigFileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), why);
+        }
+    }
+
+    // What would be refused when loaded is not written.
+    void saveRefusesWhatLoadWould() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("site.json");
+        GenericParametersList records = pelornRecords();
+        records[1].type = -5;
+        try {
+            ConfigFile::save(path, {"PELORN", "3.7", 60, records});
+            QFAIL("saved");
+        } catch (const ConfigFileError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("channel record 2: type -5 is not one PELORN boards take"));
+        }
+        QVERIFY(!QFile::exists(path));
     }
 
     void mismatchNamesBoth_data() {
@@ -193,7 +296,7 @@ private slots:
         window[0].extraParameters = {NumberValue::real(1650.5)};
         QTest::newRow("frequency window of a two-record channel")
             << carvetRecords() << window
-            << QStringList{"channel 1 (record 1): extra parameters 1650.50 2700 written, 1650.5 read"};
+            << QStringList{"channel 1 (record 1): extra parameters 1650.00 2700 written, 1650.5 read"};
     }
     void differences() {
         QFETCH(GenericParametersList, written);

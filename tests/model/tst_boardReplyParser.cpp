@@ -182,6 +182,21 @@ private slots:
         QTest::newRow("wakeup with four numbers")
             << 0 << debugWith("v1.2-5-ab", "1h 30m 0s 4") << "Wakeup period";
         QTest::newRow("missing identity key") << 0 << QByteArray("PCB revision = 3.7\n") << "DevEUI";
+        // The DevEUI goes into every line of a saved-measures file.
+        const QByteArray devEuiRows[][2] = {{"comma", "70B3D57E,0041A2B"},
+                                            {"carriage return", "70B3D57E\r0041A2B"},
+                                            {"escape", "70B3D57E\x1b"
+                                                       "0041A2B"},
+                                            {"15 digits", "70B3D57ED0041A2"},
+                                            {"17 digits", "70B3D57ED0041A2BC"},
+                                            {"not hexadecimal", "70B3D57ED0041A2G"},
+                                            {"empty", ""}};
+        for (const auto& [name, devEui] : devEuiRows) {
+            QByteArray reply = kDebugReply;
+            reply.replace("70B3D57ED0041A2B", devEui);
+            QTest::newRow(("DevEUI " + name).constData())
+                << 0 << reply << "DevEUI is not 16 hexadecimal digits";
+        }
         QTest::newRow("separator twice") << 0 << QByteArray("PCB revision = 3.7 = 4\n") << "more than once";
         QTest::newRow("config integer") << 1 << QByteArray("configNumber = 0\nchannel = one\n") << "channel";
         QTest::newRow("config parameter")

@@ -19,6 +19,7 @@ using OptionalText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalText)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(CertificatePdf::Limits)
 
 namespace {
 
@@ -110,6 +111,55 @@ private slots:
                                  : writeWorkbookXlsxwriter(file, cells, producer.endsWith("inline"));
         QVERIFY(written);
         QTEST(CalibrationImport::identifiers(XlsxReader::readActiveSheet(file)), "identifiers");
+    }
+
+    void dateFormats_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("general") << 0 << "" << false;
+        QTest::newRow("built-in number 0.00") << 2 << "" << false;
+        QTest::newRow("built-in text") << 49 << "" << false;
+        for (const int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47})
+            QTest::newRow(qPrintable(QStringLiteral("built-in %1").arg(id))) << id << "" << true;
+        QTest::newRow("custom d-mmm") << 164 << "d-mmm" << true;
+        QTest::newRow("custom upper case") << 164 << "DD/MM/YYYY" << true;
+        QTest::newRow("custom time") << 165 << "hh:mm" << true;
+        QTest::newRow("elapsed hours") << 165 << "[h]:mm" << true;
+        QTest::newRow("locale and date") << 166 << "[$-409]mmm yy" << true;
+        QTest::newRow("colour only") << 167 << "[Red]0.00" << false;
+        QTest::newRow("quoted unit") << 168 << "0.0 \"mm\"" << false;
+        QTest::newRow("escaped letter") << 169 << "0\\d" << false;
+        QTest::newRow("padding of a letter") << 170 << "0_s" << false;
+        QTest::newRow("scientific") << 171 << "0.00E+00" << false;
+        QTest::newRow("text") << 172 << "@" << false;
+        QTest::newRow("custom code on a built-in date id") << 14 << "0" << false;
+    }
+    void dateFormats() {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QTEST(XlsxReader::isDateFormat(id, code), "date");
+    }
+
+    // A number formatted as a date is read as one, whatever its format's kind.
+    void dateCellsInAWorkbook() {
+        const QString file = path("dates.xlsx");
+        QVERIFY(writeWorkbookXlsxwriter(file, {{"B2", 45296.0, "14"},
+                                               {"B3", 45296.0, "d-mmm"},
+                                               {"B4", 45296.0, "0.00"},
+                                               {"B5", 1234.0},
+                                               {"C2", "3-12", "14"}}));
+        const XlsxReader::Cells cells = XlsxReader::readActiveSheet(file);
+        QCOMPARE(cells.value("B2").isDate, true);
+        QCOMPARE(cells.value("B3").isDate, true);
+        QCOMPARE(cells.value("B4").isDate, false);
+        QCOMPARE(cells.value("B5").isDate, false);
+        // A text stays a text, whatever its cell's format.
+        QCOMPARE(cells.value("C2").isDate, false);
+        QStringList refusals;
+        QCOMPARE(CalibrationImport::identifiers(cells, &refusals), (QStringList{"", "", "45296", "1234"}));
+        QCOMPARE(refusals, (QStringList{CalibrationImport::DATE_CELL_TEXT.arg(1).arg("B2"),
+                                        CalibrationImport::DATE_CELL_TEXT.arg(2).arg("B3")}));
     }
 
     void badWorkbooks_data() {
@@ -257,6 +307,72 @@ private slots:
         QVERIFY(producer == "ps2pdf" ? writeCertificatePs2pdf(file, lines)
                                      : writeCertificateQPdf(file, lines));
         QCOMPARE(CertificatePdf::firstPageLines(file), lines);
+    }
+
+    // A hand-written PDF read through MuPDF: the way the bounds' tests make theirs.
+    void handWrittenCertificate() {
+        const QByteArray leaf = "BT /F1 12 Tf 72 700 Td (Range:) Tj ET";
+        const QStringList lines = CertificatePdf::firstPageLines(nestedFormsPdf(1, leaf), "small.pdf");
+        QCOMPARE(lines, QStringList{"Range:"});
+    }
+
+    // Small files whose first page expands: each reading stops at its bound
+    // and the certificate is refused.
+    void expandingCertificates_data() {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<CertificatePdf::Limits>("limits");
+        QTest::addColumn<QString>("message");
+        const CertificatePdf::Limits defaults;
+        // 1000 * 1000 times a line of 20 glyphs from a file of 8 kB.
+        QTest::newRow("forms drawing 20 million glyphs")
+            << nestedFormsPdf(1000, "BT /F1 12 Tf 72 700 Td (AAAAAAAAAAAAAAAAAAAA) Tj ET") << defaults
+            << "glyphs.pdf draws more than 100000 characters on its first page: not a calibration "
+               "certificate";
+        // A thousand million lines, no text: only the time stops it.
+        CertificatePdf::Limits quick;
+        quick.maxMilliseconds = 300;
+        QTest::newRow("forms drawing a thousand million lines")
+            << nestedFormsPdf(1000, QByteArray("0 0 m 1 1 l S ").repeated(1000)) << quick
+            << "glyphs.pdf takes more than 0.3 s to read: not a calibration certificate";
+        // One string of 64 MB in a compressed content stream of 64 kB.
+        CertificatePdf::Limits small;
+        small.maxMemoryBytes = 16 * 1024 * 1024;
+        small.maxMilliseconds = 2000;
+        QTest::newRow("compressed stream of one huge string")
+            << flatePagePdf("BT /F1 12 Tf 72 700 Td (" + QByteArray(64 * 1024 * 1024, 'A') + ") Tj ET")
+            << small << "glyphs.pdf needs more than 16 MB to read: not a calibration certificate";
+    }
+    void expandingCertificates() {
+        QFETCH(QByteArray, pdf);
+        QFETCH(CertificatePdf::Limits, limits);
+        QFETCH(QString, message);
+        QVERIFY(pdf.size() < 200 * 1024);
+        try {
+            CertificatePdf::firstPageLines(pdf, "glyphs.pdf", limits);
+            QFAIL("read without complaint");
+        } catch (const CertificateError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).endsWith("not a calibration certificate"), e.what());
+        }
+    }
+
+    // The import names the gauge whose certificate expands, and loads nothing.
+    void expandingCertificateNamesTheGauge() {
+        QTemporaryDir folder;
+        QFile bomb(QDir(folder.path()).filePath("G7.pdf"));
+        QVERIFY(bomb.open(QIODevice::WriteOnly));
+        bomb.write(nestedFormsPdf(1000, "BT /F1 12 Tf 72 700 Td (AAAAAAAAAAAAAAAAAAAA) Tj ET"));
+        bomb.close();
+        try {
+            CalibrationImport::createUsefulVariables({"G7", "", "", ""}, QDir(folder.path()));
+            QFAIL("imported");
+        } catch (const CertificatesMissingError& e) {
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QStringLiteral("Calibration certificate missing or unreadable, nothing imported: gauge G7 "
+                               "(G7.pdf draws more than 100000 characters on its first page: not a "
+                               "calibration certificate)"));
+        }
     }
 
     void badCertificates_data() {

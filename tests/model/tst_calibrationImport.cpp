@@ -75,6 +75,27 @@ private slots:
         QTEST(result.refusals, "refusals");
     }
 
+    // Excel turned the identifier typed in B3 into a date: that channel is
+    // refused naming the cell, no "45296.pdf" is looked for, the others load.
+    void identifierCellHoldingADate() {
+        QTemporaryDir dir;
+        QDir folder(dir.path());
+        QVERIFY(writeWorkbookXlsxwriter(folder.filePath(WorkbookTemplate::FILE_NAME),
+                                        {{"B2", "G1"}, {"B3", 45296.0, "14"}}));
+        QVERIFY(folder.mkdir(CalibrationImport::CERTIFICATE_FOLDER));
+        QVERIFY(writeCertificatePs2pdf(folder.filePath(CalibrationImport::CERTIFICATE_FOLDER + "/G1.pdf"),
+                                       certificateLines("21.3", "2.5", "50mm")));
+
+        const CalibrationImport::Result result = CalibrationImport::importFolder(folder);
+
+        QCOMPARE(
+            result.refusals,
+            QStringList{"Channel 2 not imported: cell B3 holds a date, not a gauge identifier: format the "
+                        "cell as Text and type the identifier again"});
+        QCOMPARE(result.records.size(), 2);
+        QCOMPARE(result.records.at(0).channel, 1);
+    }
+
     // The two records of a gauge: "50mm" gives b = 50, K and T keep the
     // certificate's text with a decimal comma and read as its numbers.
     void channelRecords() {
@@ -96,7 +117,7 @@ private slots:
             (QList<int>{temperature.type, temperature.rawUnit, temperature.category, temperature.powerSupply,
                         temperature.conversionType, temperature.conversionUnit.value_or(-1)}),
             (QList<int>{2, 4, 1, 0, 3, 7}));
-        QCOMPARE(frequency.equation.b.toDouble(), 50.0);
+        QCOMPARE(frequency.equation.b, NumberValue::whole(50));
         QCOMPARE(frequency.equation.c.textValue(), QStringLiteral("2,5"));
         QCOMPARE(frequency.equation.c.toDouble(), 2.5);
         QCOMPARE(frequency.equation.d.textValue(), QStringLiteral("21,3"));

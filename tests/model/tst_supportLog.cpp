@@ -53,6 +53,27 @@ private slots:
     }
     void cleanup() { qInstallMessageHandler(console_); }
 
+    // The folder follows the names every program sets, not the name the
+    // executable was started under.
+    void folderWhateverTheExecutableName_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::newRow("package") << "ostrell";
+        QTest::newRow("build") << "Ostrell";
+        QTest::newRow("command line") << "ostrell-cli";
+    }
+    void folderWhateverTheExecutableName() {
+        QFETCH(QString, executable);
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationName(executable);
+
+        SupportLog::setApplicationNames();
+
+        QCOMPARE(SupportLog::defaultFolder(), QDir(dataHome.path()).filePath("Keldra/Ostrell"));
+        qunsetenv("XDG_DATA_HOME");
+    }
+
     // Lines of about 1 kB until the files hold `megabytes`: the newest file
     // is written, the older ones move up, the oldest go.
     void rotation_data() {

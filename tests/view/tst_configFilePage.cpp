@@ -125,6 +125,35 @@ private slots:
         QCOMPARE(bench.sendConfig(), before);
     }
 
+    // A code no Pelorn takes: refused naming the field, the editor as it was.
+    void fileOutsideTheCatalogue_refusedNamingTheField() {
+        ConfigBench bench("PELORN", "3.7", {"1 2 6 0 4 0 6"});
+        bench.connectBoard();
+        const QStringList before = bench.sendConfig();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.json");
+        GenericParameters record;
+        record.channel = 1;
+        record.rawUnit = 6;
+        ConfigFile::save(path, {"PELORN", "3.7", 60, {record}});
+        QByteArray json = contents(path);
+        json.replace("\"rawUnit\": 6", "\"rawUnit\": 2147483647");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+        file.close();
+        bench.board->clearReceived();
+        FileMessages messages(bench);
+
+        bench.page().configFileView().loadConfigFrom(path);
+
+        QCOMPARE(messages.texts(),
+                 QStringList{VM::NOT_LOADED_TEXT.arg(
+                     "channel record 1: rawUnit 2147483647 is not one PELORN boards take")});
+        QCOMPARE(messages.failures.size(), 1);
+        QVERIFY(bench.received().isEmpty());
+        QCOMPARE(bench.sendConfig(), before);
+    }
+
     void verify_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QStringList>("messages");

@@ -2,6 +2,7 @@
 // handler, the debug line's message queue and shutdown.
 
 #include "ShellFixture.h"
+#include "addOns/GetGitSha/gitSha.h"
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
 #include "model/SerialErrors.h"
@@ -10,6 +11,7 @@
 #include "viewModel/FailureGuard.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -92,7 +94,13 @@ private slots:
         QVERIFY(shell.widget<QPushButton>("pushButton_templateExcel")->isHidden());
         QVERIFY(shell.widget<QPushButton>("pushButton_validerExcel")->isHidden());
         QCOMPARE(shell.view.windowTitle(), QStringLiteral("Ostrell"));
-        QVERIFY(!shell.widget<QLabel>("label_98")->text().isEmpty());
+        // The build's revision in the firmware's form (tag, commits since, short
+        // hash), or the fallback when the sources had no tag.
+        const QString revision = shell.widget<QLabel>("label_98")->text();
+        QCOMPARE(revision, GIT_SOFTWARE_REVISION());
+        static const QRegularExpression described(QStringLiteral("^\\S+-[0-9]+-[0-9a-f]{4,40}$"));
+        QVERIFY2(revision == UNKNOWN_REVISION_TEXT || described.match(revision).hasMatch(),
+                 qPrintable(revision));
     }
 
     void connectSuccess() {

@@ -315,6 +315,20 @@ private slots:
         QCOMPARE(bench.successes->count(), 0);
     }
 
+    // The board hangs up on the second record write: the link failure goes to
+    // the failure handler, and the erased board is told about as well.
+    void boardLostAfterTheErase() {
+        ConfigBench bench("PELORN", "3.7", FOUR_PELORN_RECORDS);
+        bench.connectBoard();
+        bench.board->control("fault hangup skip=1 times=1 match=write config sensors");
+        bench.board->clearReceived();
+        QTest::mouseClick(bench.zone().pushButton_SendConfig, Qt::LeftButton);
+        QCOMPARE(bench.messageTexts(),
+                 QStringList{"The board now holds only channel 0 of this configuration: "
+                             "press Send Config again"});
+        QVERIFY(!bench.view->findChild<QWidget*>(QStringLiteral("widget_4"))->isVisible());
+    }
+
     void partialWriteText_data() {
         QTest::addColumn<QList<int>>("writtenChannels");
         QTest::addColumn<QString>("text");

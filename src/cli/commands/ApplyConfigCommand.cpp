@@ -59,6 +59,12 @@ int runApplyConfig(const CliArguments& args) {
         if (code != errorCodeReturnMessagesEnum::SUCCESS)
             report(QStringLiteral("Error during erase config, error code: %1").arg(codeText(code)));
     };
+    steps.linkFailedAfterErase = [&config](int written) {
+        report(
+            QStringLiteral("the board was erased and holds only the first %1 of the %2 records of the file")
+                .arg(written)
+                .arg(config.channels.size()));
+    };
     const ConfigWriteOutcome outcome =
         writeBoardConfiguration(serial, config.periodMinutes, config.channels, steps);
     if (!outcome.complete())

@@ -19,6 +19,9 @@ const QString VALUE_NOT_A_NUMBER_TEXT = QStringLiteral(
     "Channel %1 not imported: gauge %2, the line after \"%3\" reads \"%4\", not a number alone");
 const QString RANGE_NOT_KNOWN_TEXT =
     QStringLiteral("Channel %1 not imported: gauge %2, range \"%3\" is not 25, 50 or 100 mm");
+const QString DATE_CELL_TEXT = QStringLiteral(
+    "Channel %1 not imported: cell %2 holds a date, not a gauge identifier: format the cell as Text and "
+    "type the identifier again");
 
 namespace {
 
@@ -41,10 +44,16 @@ bool isFileName(const QString& identifier) {
 
 } // namespace
 
-QStringList identifiers(const XlsxReader::Cells& cells) {
+QStringList identifiers(const XlsxReader::Cells& cells, QStringList* refusals) {
     QStringList list;
     for (const QString& ref : WorkbookTemplate::IDENTIFIER_CELLS) {
         const XlsxCell cell = cells.value(ref);
+        if (cell.isDate) {
+            if (refusals)
+                refusals->append(DATE_CELL_TEXT.arg(list.size() + 1).arg(ref));
+            list.append(QString());
+            continue;
+        }
         list.append(cell.isZeroNumber() ? QString() : cell.text);
     }
     return list;
@@ -91,7 +100,8 @@ GenericParametersList channelRecords(int channel, const QString& identifier,
     frequency.conversionType = conversionTypeEnum::EQUATION;
     frequency.conversionUnit = measurementUnitEnum::MILLI_METER;
     frequency.equation.a = NumberValue::real(0.0);
-    frequency.equation.b = NumberValue::real(*range);
+    // A range goes on the wire as the board's range codes do: "50", not "50.0".
+    frequency.equation.b = NumberValue::whole(*range);
     frequency.equation.c = NumberValue::text(*CertificateText::bareNumberText(*values.factor));
     frequency.equation.d = NumberValue::text(*CertificateText::bareNumberText(*values.temperature));
     frequency.extraParameters = {NumberValue::real(WINDOW_MIN_HZ), NumberValue::real(WINDOW_MAX_HZ)};
@@ -138,7 +148,11 @@ Result createUsefulVariables(const QStringList& identifiers, const QDir& certifi
 
 Result importFolder(const QDir& folder) {
     const XlsxReader::Cells cells = XlsxReader::readActiveSheet(folder.filePath(WorkbookTemplate::FILE_NAME));
-    return createUsefulVariables(identifiers(cells), QDir(folder.filePath(CERTIFICATE_FOLDER)));
+    QStringList cellRefusals;
+    const QStringList gauges = identifiers(cells, &cellRefusals);
+    Result result = createUsefulVariables(gauges, QDir(folder.filePath(CERTIFICATE_FOLDER)));
+    result.refusals = cellRefusals + result.refusals;
+    return result;
 }
 
 } // namespace CalibrationImport

@@ -29,14 +29,17 @@ extern const QString NO_CERTIFICATE_FILE_TEXT;  // %1 file path
 extern const QString NOT_A_FILE_NAME_TEXT;      // an identifier that would leave the folder
 extern const QString VALUE_NOT_A_NUMBER_TEXT;   // %1 channel, %2 gauge, %3 label, %4 line
 extern const QString RANGE_NOT_KNOWN_TEXT;      // %1 channel, %2 gauge, %3 line
+extern const QString DATE_CELL_TEXT;            // %1 channel, %2 cell
 
 inline constexpr int CHANNELS = 4;
 inline constexpr double WINDOW_MIN_HZ = 1650.0;
 inline constexpr double WINDOW_MAX_HZ = 2700.0;
 
 // The gauge identifiers of channels 1 to 4 from cells B2 to B5: the cell's
-// text, empty for an empty cell and for the number 0.
-QStringList identifiers(const XlsxReader::Cells& cells);
+// text, empty for an empty cell and for the number 0. A cell that holds a
+// date is no identifier (Excel turns "3-12" into 45296): empty, with a
+// refusal naming the cell added to *refusals.
+QStringList identifiers(const XlsxReader::Cells& cells, QStringList* refusals = nullptr);
 
 // T, K and range of a gauge's certificate in `folder`. Throws
 // CertificateError when the file is missing or cannot be read.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <unzip.h>
 
@@ -273,6 +274,37 @@ QString numberCellText(double value) {
     return numberQText(value);
 }
 
+// Per cell format (the index a cell's "s" names), whether it shows a date.
+QList<bool> readDateStyles(Workbook& book, const QString& part) {
+    QHash<int, QString> formatCodes;
+    QList<int> cellFormats;
+    QXmlStreamReader xml(book.read(part));
+    int inCellFormats = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
+            inCellFormats = 0;
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("numFmt")) {
+            if (const auto id = StrictNumbers::toInt(a.value(QLatin1String("numFmtId")).toString()))
+                formatCodes.insert(*id, a.value(QLatin1String("formatCode")).toString());
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellFormats = 1;
+        } else if (inCellFormats && xml.name() == QLatin1String("xf")) {
+            cellFormats.append(
+                StrictNumbers::toInt(a.value(QLatin1String("numFmtId")).toString()).value_or(0));
+        }
+    }
+    if (xml.hasError())
+        book.badXml(part, xml);
+    QList<bool> dates;
+    for (const int id : cellFormats)
+        dates.append(isDateFormat(id, formatCodes.value(id)));
+    return dates;
+}
+
 XlsxCell makeCell(const QString& type, const QString& value, const QString& inlineText,
                   const QStringList& shared, const QString& ref, const Workbook& book) {
     XlsxCell cell;
@@ -291,6 +323,7 @@ XlsxCell makeCell(const QString& type, const QString& value, const QString& inli
     } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
         cell.kind = XlsxCell::Kind::Text;
         cell.text = value;
+        cell.isDate = type == QLatin1String("d");
     } else if (type == QLatin1String("b")) {
         cell.kind = XlsxCell::Kind::Boolean;
         cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -307,7 +340,8 @@ XlsxCell makeCell(const QString& type, const QString& value, const QString& inli
     return cell;
 }
 
-Cells readSheet(Workbook& book, const QString& part, const QStringList& shared) {
+Cells readSheet(Workbook& book, const QString& part, const QStringList& shared,
+                const QList<bool>& dateStyles) {
     Cells cells;
     QXmlStreamReader xml(book.read(part));
     int row = 0;
@@ -333,6 +367,7 @@ Cells readSheet(Workbook& book, const QString& part, const QStringList& shared) 
             throw WorkbookError(BAD_REFERENCE_TEXT.arg(book.name(), part, ref.left(20)).toStdString());
         }
         const QString type = a.value(QLatin1String("t")).toString();
+        const int style = StrictNumbers::toInt(a.value(QLatin1String("s")).toString()).value_or(0);
         QString value;
         QString inlineText;
         while (!xml.atEnd()) {
@@ -351,7 +386,9 @@ Cells readSheet(Workbook& book, const QString& part, const QStringList& shared) 
         if (row < 1 || row > MAX_ROW || column < 1 || column > MAX_COLUMN)
             continue;
         const QString at = cellReference(column, row);
-        const XlsxCell cell = makeCell(type, value, inlineText, shared, at, book);
+        XlsxCell cell = makeCell(type, value, inlineText, shared, at, book);
+        if (cell.kind == XlsxCell::Kind::Number)
+            cell.isDate = dateStyles.value(style, false);
         if (cell.kind != XlsxCell::Kind::Empty)
             cells.insert(at, cell);
     }
@@ -361,6 +398,35 @@ Cells readSheet(Workbook& book, const QString& part, const QStringList& shared) 
 }
 
 } // namespace
+
+bool isDateFormat(int numFmtId, const QString& formatCode) {
+    if (formatCode.isEmpty())
+        return (numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 45 && numFmtId <= 47);
+    for (int i = 0; i < formatCode.size(); ++i) {
+        const QChar c = formatCode.at(i);
+        if (c == QLatin1Char('"')) {
+            const int close = formatCode.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0)
+                return false;
+            i = close;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i; // the next character is shown as it is, or is a width
+        } else if (c == QLatin1Char('[')) {
+            const int close = formatCode.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                return false;
+            // [h], [mm], [ss] are elapsed times; [Red], [$-409], [<100] are not.
+            const QString inside = formatCode.mid(i + 1, close - i - 1).toLower();
+            static const QRegularExpression elapsed(QStringLiteral("^(h+|m+|s+)$"));
+            if (elapsed.match(inside).hasMatch())
+                return true;
+            i = close;
+        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QString cellReference(int column, int row) {
     QString letters;
@@ -389,7 +455,13 @@ Cells readActiveSheet(QIODevice& zipData, const QString& name) {
             sharedPart = r.target;
     const QStringList shared =
         !sharedPart.isEmpty() && book.has(sharedPart) ? readSharedStrings(book, sharedPart) : QStringList();
-    return readSheet(book, sheet->target, shared);
+    QString stylesPart;
+    for (const Relationship& r : relationships)
+        if (r.type.endsWith(QLatin1String("/styles")))
+            stylesPart = r.target;
+    const QList<bool> dateStyles =
+        !stylesPart.isEmpty() && book.has(stylesPart) ? readDateStyles(book, stylesPart) : QList<bool>();
+    return readSheet(book, sheet->target, shared, dateStyles);
 }
 
 Cells readActiveSheet(const QString& path) {

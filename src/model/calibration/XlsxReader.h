@@ -25,6 +25,9 @@ struct XlsxCell {
     // FALSE, an error as written (#N/A).
     QString text;
     double number = 0.0;
+    // A number shown as a date or a time by its cell's format (Excel makes a
+    // typed "3-12" the date 45296), or a cell of the date type.
+    bool isDate = false;
 
     bool isZeroNumber() const { return kind == Kind::Number && number == 0.0; }
 };
@@ -40,6 +43,11 @@ using Cells = QHash<QString, XlsxCell>;
 // `name` is how the messages call the workbook (its file name).
 Cells readActiveSheet(QIODevice& zipData, const QString& name);
 Cells readActiveSheet(const QString& path);
+
+// Whether a number format shows a date or a time: the built-in formats 14
+// to 22 and 45 to 47, and a format code holding d, m, y, h or s outside
+// quoted text, escapes and bracketed colours or conditions.
+bool isDateFormat(int numFmtId, const QString& formatCode);
 
 // "B2" from column 2 and row 2 (both from 1).
 QString cellReference(int column, int row);

@@ -94,6 +94,8 @@ void PelornViewModel::saveEquationBackend(const QString& name, const QString& te
         unreadableCoefficients_.remove({channel, name});
     else
         unreadableCoefficients_.insert({channel, name}, text);
-    if (value)
+    // A whole number loaded (a range b = 50, shown "50.0") stays whole while
+    // the field shows it as loaded: it goes on the wire as "50".
+    if (value && !(coefficient->isWhole() && text == coefficient->fieldText()))
         *coefficient = NumberValue::real(*value);
 }
