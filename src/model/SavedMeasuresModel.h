@@ -54,14 +54,23 @@ struct SaveResult {
     // Set when the file could not be made; nothing was written to it then.
     // Rethrow it to report the failure.
     std::exception_ptr failure;
-    // After a failure of saveDump, the file holding the dump text as it was
-    // received (native separators); empty when it could not be kept either.
+    // After a failure of saveDump, or for an incomplete dump, the file
+    // holding the dump text as it was received (native separators); empty
+    // when it could not be kept either.
     QString rawDumpPath;
+    // The dump did not end with the board's end line: the board stopped (or
+    // paused) before the end of its data. What arrived is saved and kept,
+    // and the flash must be read again before it is erased.
+    bool incomplete = false;
 
     // One console line with the counts above, or nothing when every frame
     // decoded cleanly.
     QString decodingSummary() const;
 };
+
+// True when the dump text ends with the board's end line: "errorCode: ",
+// a code, and the line end. A dump cut short by a silence does not.
+bool dumpEnded(const QByteArray& dumpText);
 
 // The whole job: parse the dump (UTF-8 text), decode every frame for the
 // board kind, and write the file named from localNow and devEui in folder

@@ -694,7 +694,12 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
     bool cancelled = false;
     // One job: no other exchange may slip in between the three.
     runOnLink([&] {
-        worker_->exchange("read flash", 1, true);
+        try {
+            worker_->exchange("read flash", 1, true);
+        } catch (const ReplyCutShortError& e) {
+            // Nothing of the dump came yet.
+            throw SerialPortError(e.what());
+        }
         const int previousRate = worker_->baudRate();
         worker_->setBaudRate(kDumpBaudRate);
         try {
@@ -718,8 +723,13 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
             }
             throw;
         }
-        worker_->setBaudRate(previousRate);
-        worker_->exchange("", 1, true);
+        try {
+            worker_->setBaudRate(previousRate);
+            worker_->exchange("", 1, true);
+        } catch (const SerialPortError& e) {
+            // The dump itself is whole; it goes with the failure.
+            throw ReplyCutShortError(e.what(), dump);
+        }
     });
     if (cancelled)
         throw OperationCancelledError("Cancelled");
