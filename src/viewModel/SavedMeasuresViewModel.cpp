@@ -79,6 +79,8 @@ SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
 }
 
 SavedMeasuresViewModel::~SavedMeasuresViewModel() {
+    // A running dump gives up at once.
+    cancelRead();
     pool_.waitForDone();
 }
 
