@@ -23,7 +23,8 @@ std::vector<BoardAnswers::Outgoing> BoardAnswers::onLine(const std::string& raw)
     std::string command = raw.substr(0, raw.size() - 1);
     if (command.size() >= 5)
         command.resize(command.size() - 5);
-    if (stallMs_ > 0 && !out.empty() && !out.front().hangup && Sim::startsWith(command, stallMatch_)) {
+    if (stallMs_ > 0 && !out.empty() && !out.front().hangup && Sim::startsWith(command, stallMatch_) &&
+        stallSkip_-- <= 0) {
         Outgoing& piece = out.front();
         piece.stallMs = stallMs_;
         piece.stallAfter = stallAfter_ >= 0 ? std::min(static_cast<size_t>(stallAfter_), piece.bytes.size())

@@ -50,8 +50,9 @@ public:
     }
     // The next reply to a command starting with match pauses ms once `after`
     // of its bytes are out (-1: half of it).
-    void stallNextReply(int ms, long after, std::string match) {
+    void stallNextReply(int ms, long after, std::string match, int skip = 0) {
         stallMs_ = ms;
+        stallSkip_ = skip;
         stallAfter_ = after;
         stallMatch_ = std::move(match);
     }
@@ -81,6 +82,7 @@ private:
     std::string dumpCache_;
     int stallMs_ = 0;
     long stallAfter_ = -1;
+    int stallSkip_ = 0;
     std::string stallMatch_;
     bool holding_ = false;
     std::string holdMatch_;

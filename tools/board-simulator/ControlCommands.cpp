@@ -87,6 +87,7 @@ void ControlCommands::apply(const std::string& line) {
     } else if (verb == "stall" && w.size() >= 2) {
         int ms = 0;
         long after = -1;
+        int skip = 0;
         std::string match;
         if (!parseInt(w[1], ms) || ms < 0) {
             report("ERR stall needs a number of milliseconds");
@@ -100,12 +101,14 @@ void ControlCommands::apply(const std::string& line) {
                     return;
                 }
                 after = static_cast<long>(*n);
+            } else if (startsWith(w[i], "skip=") && parseInt(w[i].substr(5), skip)) {
+                continue;
             } else if (startsWith(w[i], "match=")) {
                 match = Sim::unescape(line.substr(line.find("match=") + 6));
                 break;
             }
         }
-        answers_.stallNextReply(ms, after, match);
+        answers_.stallNextReply(ms, after, match, skip);
         ack();
     } else if (verb == "hold") {
         const size_t at = line.find("match=");

@@ -26,10 +26,11 @@
 //                                is a 50 ms pause in BYTES
 //   delay MS                     every reply leaves MS later
 //   rate BYTES_PER_SECOND        wire speed of the replies (0: no limit)
-//   stall MS [after=BYTES] [match=TEXT]
+//   stall MS [after=BYTES] [skip=N] [match=TEXT]
 //                                the next reply (to a command starting with
-//                                TEXT) stops for MS once BYTES of it are out
-//                                (half of it without after=), then goes on
+//                                TEXT, after N such replies given whole) stops
+//                                for MS once BYTES of it are out (half of it
+//                                without after=), then goes on
 //   hold [match=TEXT]            replies (to commands starting with TEXT) are
 //                                kept back until "release"
 //   release                      sends what was kept back at once; replies
