@@ -225,17 +225,26 @@ SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const 
                     const QString& folder, const QDateTime& localNow) {
     const QString name = SavedMeasuresFile::fileName(localNow, devEui);
     SaveResult result;
-    result.incomplete = !dumpEnded(dumpText);
     try {
         writeDump(dumpText, boardKind, devEui, QDir(folder).filePath(name), true, result);
     } catch (...) {
         result.failure = std::current_exception();
-    }
-    // A dump that stopped early is kept too: it is all there is until the
-    // flash is read again.
-    if (result.failure || result.incomplete)
         result.rawDumpPath =
             SavedMeasuresFile::keepRawDump(dumpText, folder, SavedMeasuresFile::rawDumpFileName(name));
+    }
+    return result;
+}
+
+SaveResult saveBoardDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                         const QString& folder, const QDateTime& localNow) {
+    SaveResult result = saveDump(dumpText, boardKind, devEui, folder, localNow);
+    result.incomplete = !dumpEnded(dumpText);
+    // A dump that stopped early is kept too: it is all there is until the
+    // flash is read again.
+    if (result.incomplete && !result.failure)
+        result.rawDumpPath = SavedMeasuresFile::keepRawDump(
+            dumpText, folder,
+            SavedMeasuresFile::rawDumpFileName(SavedMeasuresFile::fileName(localNow, devEui)));
     return result;
 }
 

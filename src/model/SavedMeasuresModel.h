@@ -54,7 +54,7 @@ struct SaveResult {
     // Set when the file could not be made; nothing was written to it then.
     // Rethrow it to report the failure.
     std::exception_ptr failure;
-    // After a failure of saveDump, or for an incomplete dump, the file
+    // After a failure of saveDump, or for an incomplete dump (saveBoardDump), the file
     // holding the dump text as it was received (native separators); empty
     // when it could not be kept either.
     QString rawDumpPath;
@@ -79,6 +79,10 @@ bool dumpEnded(const QByteArray& dumpText);
 // beside the file, or in the temporary folder when the folder takes nothing.
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow);
+// saveDump for a dump just read from the board: one that did not end with
+// its end line is marked incomplete and also kept as received.
+SaveResult saveBoardDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                         const QString& folder, const QDateTime& localNow);
 // The same into a file path chosen by the caller, for a dump that is already
 // a file: its folder must exist, and nothing is kept on a failure.
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,

@@ -177,9 +177,9 @@ void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
         return;
     }
 
-    const SavedMeasuresModel::SaveResult saved =
-        SavedMeasuresModel::saveDump(dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI,
-                                     currentFolder_, QDateTime::currentDateTime());
+    const SavedMeasuresModel::SaveResult saved = SavedMeasuresModel::saveBoardDump(
+        dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI, currentFolder_,
+        QDateTime::currentDateTime());
     const QString summary = saved.decodingSummary();
     if (!summary.isEmpty())
         qCWarning(lcSavedMeasuresPage).noquote() << summary;

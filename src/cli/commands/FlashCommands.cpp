@@ -144,8 +144,9 @@ int runDump(const CliArguments& args) {
         std::fputs("The board did not answer: nothing was read, the flash is untouched\n", stderr);
         return CliExit::BOARD_CODE;
     }
-    return finishSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()),
-                      kind, devEui, true);
+    return finishSave(
+        SavedMeasuresModel::saveBoardDump(dump, kind, devEui, folder, QDateTime::currentDateTime()), kind,
+        devEui, true);
 }
 
 int runDecode(const CliArguments& args) {
