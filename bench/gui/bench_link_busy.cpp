@@ -2,8 +2,11 @@
 // real main window, connected to a simulated board that sends at a real
 // board's wire speed (about 100 kB/s), reads its flash while the user clicks
 // board actions of every page. Reported: the longest stall of the GUI event
-// loop (goal: under 50 ms) and how long closing the window takes during a
-// dump (goal: under 2 s).
+// loop (goal: under 50 ms), how long closing the window takes during a dump,
+// the window's objects destroyed as at the program's exit (goal: under 2 s),
+// and how soon Cancel is told (goal: under 1 s); the last two also against a
+// board that keeps streaming after a new command (argument 1), as a board
+// that does not know about cancelling.
 
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
@@ -34,12 +37,15 @@ const char* const ACTIONS[] = {"pushButton_readConfig", "pushButton_sendConfig",
 
 struct ConnectedWindow {
     SimulatedBoard board{{"--dump-frames", DUMP_FRAMES, "--rate", WIRE_SPEED, "--quiet"}};
-    Model model;
+    std::unique_ptr<Model> owned = std::make_unique<Model>();
+    Model& model = *owned;
     std::unique_ptr<ViewModel> viewModel;
     std::unique_ptr<View> view;
     QTemporaryDir folder;
 
-    ConnectedWindow() {
+    explicit ConnectedWindow(bool keepsStreaming = false) {
+        if (keepsStreaming)
+            board.control("stream-on-new-command on");
         qputenv("OSTRELL_VIRTUAL_PORTS", board.virtualPortEntry("239A:800C").toUtf8());
         viewModel = std::make_unique<ViewModel>(model);
         view = std::make_unique<View>(*viewModel);
@@ -98,10 +104,14 @@ void BM_GuiStallDuringDump(benchmark::State& state) {
 }
 BENCHMARK(BM_GuiStallDuringDump)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// From the close request to the window closed, with a dump on the wire.
+// From the close request to the window closed and destroyed with its view
+// models and the board link (what the program's exit waits for), with a dump
+// on the wire.
 void BM_CloseDuringDump(benchmark::State& state) {
+    const bool keepsStreaming = state.range(0) != 0;
+    double worstMs = 0;
     for (auto _ : state) {
-        ConnectedWindow window;
+        ConnectedWindow window(keepsStreaming);
         if (!window.startDump()) {
             state.SkipWithError("the dump did not start");
             break;
@@ -110,10 +120,57 @@ void BM_CloseDuringDump(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         window.view->close();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        window.view.reset();
+        window.viewModel.reset();
+        window.owned.reset();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        worstMs = std::max(worstMs, seconds * 1000);
+        state.SetIterationTime(seconds);
     }
+    state.counters["worst_close_ms"] = worstMs;
 }
-BENCHMARK(BM_CloseDuringDump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloseDuringDump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From the click on Cancel to "Read data cancelled" on its way to the
+// message line; link_free_ms: until the link is free again (the rest of the
+// dump drained, or the port reopened past the drain's bound).
+void BM_CancelToldDuringDump(benchmark::State& state) {
+    const bool keepsStreaming = state.range(0) != 0;
+    double worstMs = 0;
+    double freeMs = 0;
+    for (auto _ : state) {
+        ConnectedWindow window(keepsStreaming);
+        if (!window.startDump()) {
+            state.SkipWithError("the dump did not start");
+            break;
+        }
+        QTest::qWait(500);
+        bool told = false;
+        QObject::connect(
+            &window.savedMeasures(), &SavedMeasuresViewModel::signal_DebugText,
+            [&](const QString& text) { told = told || text == SavedMeasuresViewModel::READ_CANCELLED_TEXT; });
+        QElapsedTimer clock;
+        clock.start();
+        window.button("pushButton_CancelRead")->click();
+        if (!QTest::qWaitFor([&] { return told; }, 30000)) {
+            state.SkipWithError("the cancel was not told");
+            break;
+        }
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        QTest::qWaitFor([&] { return window.model.serial.busyJob().isEmpty(); }, 30000);
+        freeMs = std::max(freeMs, clock.nsecsElapsed() / 1e6);
+        worstMs = std::max(worstMs, seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_told_ms"] = worstMs;
+    state.counters["link_free_ms"] = freeMs;
+}
+BENCHMARK(BM_CancelToldDuringDump)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {

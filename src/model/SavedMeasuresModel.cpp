@@ -1,5 +1,7 @@
 #include "model/SavedMeasuresModel.h"
 
+#include "model/BoardReplyParser.h"
+
 #include "config/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
@@ -202,6 +204,23 @@ QString SaveResult::decodingSummary() const {
     return QStringLiteral("Flash dump: ") + parts.join(QStringLiteral("; "));
 }
 
+bool dumpEnded(const QByteArray& dumpText) {
+    static const QByteArray marker = QByteArrayLiteral("errorCode: ");
+    if (!dumpText.endsWith('\n'))
+        return false;
+    const int lastLine = dumpText.lastIndexOf('\n', dumpText.size() - 2) + 1;
+    if (dumpText.indexOf(marker, lastLine) != lastLine)
+        return false;
+    const int codeStart = lastLine + marker.size();
+    try {
+        BoardReply::parseResultCode(std::string_view(dumpText.constData() + codeStart,
+                                                     static_cast<size_t>(dumpText.size() - codeStart)));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow) {
     const QString name = SavedMeasuresFile::fileName(localNow, devEui);
@@ -213,6 +232,19 @@ SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const 
         result.rawDumpPath =
             SavedMeasuresFile::keepRawDump(dumpText, folder, SavedMeasuresFile::rawDumpFileName(name));
     }
+    return result;
+}
+
+SaveResult saveBoardDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                         const QString& folder, const QDateTime& localNow) {
+    SaveResult result = saveDump(dumpText, boardKind, devEui, folder, localNow);
+    result.incomplete = !dumpEnded(dumpText);
+    // A dump that stopped early is kept too: it is all there is until the
+    // flash is read again.
+    if (result.incomplete && !result.failure)
+        result.rawDumpPath = SavedMeasuresFile::keepRawDump(
+            dumpText, folder,
+            SavedMeasuresFile::rawDumpFileName(SavedMeasuresFile::fileName(localNow, devEui)));
     return result;
 }
 

@@ -54,14 +54,23 @@ struct SaveResult {
     // Set when the file could not be made; nothing was written to it then.
     // Rethrow it to report the failure.
     std::exception_ptr failure;
-    // After a failure of saveDump, the file holding the dump text as it was
-    // received (native separators); empty when it could not be kept either.
+    // After a failure of saveDump, or for an incomplete dump (saveBoardDump), the file
+    // holding the dump text as it was received (native separators); empty
+    // when it could not be kept either.
     QString rawDumpPath;
+    // The dump did not end with the board's end line: the board stopped (or
+    // paused) before the end of its data. What arrived is saved and kept,
+    // and the flash must be read again before it is erased.
+    bool incomplete = false;
 
     // One console line with the counts above, or nothing when every frame
     // decoded cleanly.
     QString decodingSummary() const;
 };
+
+// True when the dump text ends with the board's end line: "errorCode: ",
+// a code, and the line end. A dump cut short by a silence does not.
+bool dumpEnded(const QByteArray& dumpText);
 
 // The whole job: parse the dump (UTF-8 text), decode every frame for the
 // board kind, and write the file named from localNow and devEui in folder
@@ -70,6 +79,10 @@ struct SaveResult {
 // beside the file, or in the temporary folder when the folder takes nothing.
 SaveResult saveDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                     const QString& folder, const QDateTime& localNow);
+// saveDump for a dump just read from the board: one that did not end with
+// its end line is marked incomplete and also kept as received.
+SaveResult saveBoardDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
+                         const QString& folder, const QDateTime& localNow);
 // The same into a file path chosen by the caller, for a dump that is already
 // a file: its folder must exist, and nothing is kept on a failure.
 SaveResult saveDumpToFile(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,

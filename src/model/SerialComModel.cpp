@@ -18,6 +18,7 @@
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -36,8 +37,21 @@ constexpr int kWriteTimeOutMs = 5000;
 constexpr qint64 kProgressIntervalMs = 200;
 constexpr qint64 kFinePauseNs = 2000000;
 constexpr qint64 kFinePauseStepNs = 100000;
-// How soon a cancelled job notices.
-constexpr int kCancelPollMs = 50;
+// How soon a cancelled or shut-down exchange notices: every wait is cut in
+// slices of this.
+constexpr int kPollSliceMs = 50;
+// After a cancelled or refused reply the line counts as quiet after this
+// long without a byte; past the bound the port is closed and reopened.
+constexpr int kDrainQuietMs = 200;
+constexpr int kDrainBoundMs = 3000;
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+// "more than 256 MB", or the few decimals a lowered limit needs.
+QString megabytes(qint64 bytes) {
+    if (bytes % kMegabyte == 0)
+        return QString::number(bytes / kMegabyte);
+    return QString::number(static_cast<double>(bytes) / kMegabyte, 'g', 3);
+}
 
 const QString BUSY_TEXT = QStringLiteral("Board busy: %1");
 const QString BUSY_PROGRESS_TEXT = QStringLiteral("Board busy: %1 (%2 received)");
@@ -55,8 +69,10 @@ bool onGuiThread() {
 class SerialLinkWorker : public QObject {
 public:
     SerialLinkWorker(std::atomic<bool>& openFlag, std::atomic<int>& rateFlag, std::atomic<bool>& lostFlag,
-                     const std::atomic<bool>& cancel)
-        : openFlag_(openFlag), rateFlag_(rateFlag), lostFlag_(lostFlag), cancel_(cancel) {}
+                     const std::atomic<bool>& cancel, const std::atomic<bool>& shutDown,
+                     const std::atomic<qint64>& replyLimit)
+        : openFlag_(openFlag), rateFlag_(rateFlag), lostFlag_(lostFlag), cancel_(cancel), shutDown_(shutDown),
+          replyLimit_(replyLimit) {}
 
     int pauseMs = kPauseAfterExchangeMs;
 
@@ -98,8 +114,10 @@ public:
 
     using Progress = std::function<void(qint64)>;
 
-    // A cancellable exchange waits in short slices and gives up with
-    // OperationCancelledError once a cancel is asked for.
+    // Every exchange waits in short slices and gives up with
+    // LinkShutDownError once the link shuts down; a cancellable one also
+    // with OperationCancelledError once a cancel is asked for. A reply
+    // failing on the port throws ReplyCutShortError with what had arrived.
     ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast,
                             const Progress& progress = {}, bool cancellable = false) {
         if (!isOpen()) {
@@ -107,58 +125,67 @@ public:
                 throw LinkLostError();
             throw PortNotOpenError();
         }
+        if (shutDown_.load())
+            throw LinkShutDownError();
 
         // Nothing that arrived before the command may be taken for its reply.
         port_->clear(QSerialPort::Input);
         port_->readAll();
 
-        const QByteArray frame = frameCommand(msgToSend);
-        qCDebug(lcSerialRaw) << "sent" << frame;
-        writeAll(frame);
-        writeAll(QByteArrayLiteral("\n"));
+        writeCommand(msgToSend);
 
         ExchangeResult result;
         QByteArray& text = result.text;
         Utf8Validator utf8;
-        double timeOut = maxDuration;
+        qint64 timeOutMs = static_cast<qint64>(maxDuration * 1000.0);
         QElapsedTimer sinceActivity;
         sinceActivity.start();
-        int markerPos = -1; // first "errorCode: "
-        int scannedMarker = 0;
-        int scannedNewline = 0;
+        qint64 markerPos = -1; // first "errorCode: "
+        qint64 scannedMarker = 0;
+        qint64 scannedNewline = 0;
         bool complete = false;
         QElapsedTimer sinceProgress;
         sinceProgress.start();
+        const qint64 limit = replyLimit_.load();
 
         while (true) {
+            if (shutDown_.load())
+                throw LinkShutDownError();
             if (cancellable && cancel_.load())
                 throw OperationCancelledError("Cancelled");
-            const qint64 remainingMs = static_cast<qint64>(timeOut * 1000.0) - sinceActivity.elapsed();
-            if (remainingMs < 0)
-                break;
-            const int waitMs = cancellable
-                                   ? static_cast<int>(std::min<qint64>(remainingMs + 1, kCancelPollMs))
-                                   : static_cast<int>(remainingMs) + 1;
-            if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(waitMs)) {
-                if (port_->error() == QSerialPort::TimeoutError || port_->error() == QSerialPort::NoError) {
+            qint64 available = port_->bytesAvailable();
+            if (available == 0) {
+                // Silence is timed from the last byte read: bytes already
+                // waiting (a stall of this thread) are activity, so the
+                // port is looked at once more before giving up.
+                const qint64 remainingMs = timeOutMs - sinceActivity.elapsed();
+                const int waitMs = static_cast<int>(std::clamp<qint64>(remainingMs, 0, kPollSliceMs));
+                if (!port_->waitForReadyRead(waitMs)) {
+                    if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
+                        failRead(errorText(), text);
                     port_->clearError();
+                    if (remainingMs <= 0)
+                        break;
                     continue;
                 }
-                failRead(errorText());
+                available = port_->bytesAvailable();
+                if (available <= 0)
+                    continue;
             }
-            const qint64 available = port_->bytesAvailable();
-            if (available <= 0)
-                continue;
             sinceActivity.restart();
             if (fast)
-                timeOut = kFastTimeOut;
+                timeOutMs = static_cast<qint64>(kFastTimeOut * 1000.0);
 
-            const int oldSize = text.size();
-            text.resize(oldSize + static_cast<int>(available));
+            const qint64 oldSize = text.size();
+            if (oldSize + available > limit)
+                failOverflow(limit, text);
+            text.resize(static_cast<int>(oldSize + available));
             const qint64 got = port_->read(text.data() + oldSize, available);
-            if (got < 0)
-                failRead(errorText());
-            text.resize(oldSize + static_cast<int>(got));
+            if (got < 0) {
+                text.resize(static_cast<int>(oldSize));
+                failRead(errorText(), text);
+            }
+            text.resize(static_cast<int>(oldSize + got));
             if (!utf8.feed(text.constData() + oldSize, static_cast<size_t>(got)))
                 failDecode();
             if (progress && sinceProgress.elapsed() >= kProgressIntervalMs) {
@@ -168,8 +195,8 @@ public:
 
             // Only the new bytes (plus an overlap for a split marker) are searched.
             if (markerPos < 0) {
-                const int from = std::max(0, scannedMarker - (kCodeMarkerLength - 1));
-                markerPos = text.indexOf(kCodeMarker, from);
+                const qint64 from = std::max<qint64>(0, scannedMarker - (kCodeMarkerLength - 1));
+                markerPos = text.indexOf(kCodeMarker, static_cast<int>(from));
                 scannedMarker = text.size();
                 if (markerPos >= 0)
                     scannedNewline = markerPos + kCodeMarkerLength;
@@ -200,15 +227,70 @@ public:
             return result;
         }
 
-        const int codeStart = markerPos + kCodeMarkerLength;
+        const int codeStart = static_cast<int>(markerPos) + kCodeMarkerLength;
         int codeEnd = text.indexOf(kCodeMarker, codeStart);
         if (codeEnd < 0)
             codeEnd = text.size();
         result.code = BoardReply::parseResultCode(
             std::string_view(text.constData() + codeStart, static_cast<size_t>(codeEnd - codeStart)));
-        text.truncate(markerPos);
+        text.truncate(static_cast<int>(markerPos));
         pauseAfterExchange();
         return result;
+    }
+
+    // The command on the wire, without waiting for a reply.
+    void writeCommand(const QByteArray& msgToSend) {
+        const QByteArray frame = frameCommand(msgToSend);
+        qCDebug(lcSerialRaw) << "sent" << frame;
+        writeAll(frame);
+        writeAll(QByteArrayLiteral("\n"));
+    }
+
+    // Reads and drops what the board still sends after a reply given up
+    // (a cancelled dump, a flood), until the line has been quiet for
+    // quietMs. Past boundMs the port is closed and reopened at its rate,
+    // which also drops what was still on its way; false then.
+    bool drain(int quietMs, int boundMs) {
+        if (!isOpen())
+            return true;
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer sinceActivity;
+        sinceActivity.start();
+        qint64 dropped = 0;
+        char sink[65536];
+        while (true) {
+            if (shutDown_.load())
+                throw LinkShutDownError();
+            const qint64 boundLeft = boundMs - total.elapsed();
+            if (boundLeft <= 0) {
+                qCWarning(lcSerial) << "The board kept sending for" << boundMs << "ms (" << dropped
+                                    << "bytes dropped): reopening the port";
+                reopen();
+                return false;
+            }
+            const qint64 quietLeft = quietMs - sinceActivity.elapsed();
+            if (port_->bytesAvailable() == 0) {
+                const int waitMs =
+                    static_cast<int>(std::clamp<qint64>(std::min(quietLeft, boundLeft), 0, kPollSliceMs));
+                if (!port_->waitForReadyRead(waitMs)) {
+                    if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
+                        failRead(errorText(), QByteArray());
+                    port_->clearError();
+                    if (quietLeft <= 0)
+                        break;
+                    continue;
+                }
+            }
+            qint64 got;
+            while ((got = port_->read(sink, sizeof sink)) > 0)
+                dropped += got;
+            if (got < 0)
+                failRead(errorText(), QByteArray());
+            sinceActivity.restart();
+        }
+        qCInfo(lcSerial) << "Line quiet again," << dropped << "bytes dropped";
+        return true;
     }
 
 private:
@@ -232,10 +314,27 @@ private:
         return port_ ? port_->errorString().toStdString() : std::string("no port");
     }
 
-    [[noreturn]] void failRead(const std::string& why) {
+    [[noreturn]] void failRead(const std::string& why, const QByteArray& received) {
         qCWarning(lcSerial) << "Erreur de lecture du port série";
         portGone();
-        throw SerialPortError(why);
+        throw ReplyCutShortError(why, received);
+    }
+
+    // A reply over the limit: what the board still sends is dropped so the
+    // link serves the next command.
+    [[noreturn]] void failOverflow(qint64 limit, QByteArray& text) {
+        const QString why =
+            QStringLiteral("The board sent more than %1 MB without ending its reply").arg(megabytes(limit));
+        qCWarning(lcSerial).noquote() << why;
+        text = QByteArray();
+        drain(kDrainQuietMs, kDrainBoundMs);
+        throw ProtocolError(why.toStdString());
+    }
+
+    void reopen() {
+        const QString name = port_->portName();
+        const int rate = port_->baudRate();
+        open(name, rate);
     }
 
     // The port failed under an exchange: a board unplugged or reset. It is
@@ -277,6 +376,8 @@ private:
     std::atomic<int>& rateFlag_;
     std::atomic<bool>& lostFlag_;
     const std::atomic<bool>& cancel_;
+    const std::atomic<bool>& shutDown_;
+    const std::atomic<qint64>& replyLimit_;
 };
 
 LinkHold& LinkHold::operator=(LinkHold&& other) noexcept {
@@ -300,9 +401,11 @@ LinkHold::Scope::~Scope() {
     tlsHolder = previous;
 }
 
+const QString SerialCom::DRAIN_JOB_NAME = QStringLiteral("finishing the cancelled read");
+
 SerialCom::SerialCom(QObject* parent)
     : QObject(parent), linkThread_(new QThread),
-      worker_(new SerialLinkWorker(open_, baudRate_, lost_, cancelRequested_)) {
+      worker_(new SerialLinkWorker(open_, baudRate_, lost_, cancelRequested_, shutDown_, replyLimit_)) {
     linkThread_->setObjectName(QStringLiteral("serial-link"));
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -315,19 +418,73 @@ SerialCom::SerialCom(QObject* parent)
 }
 
 SerialCom::~SerialCom() {
-    try {
-        ClosePort();
-    } catch (...) {
-    }
+    shutDown();
     linkThread_->quit();
     linkThread_->wait();
     delete linkThread_;
 }
 
+void SerialCom::shutDown() {
+    shutDown_.store(true);
+    cancelRequested_.store(true);
+    // Not refused as busy: whatever holds the link gives up within a slice.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        worker_,
+        [&] {
+            try {
+                worker_->close();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        QThread::currentThread() == linkThread_ ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    if (failure)
+        qCWarning(lcSerial) << "Closing the port at shutdown failed";
+    qCInfo(lcSerial) << "Link shut down";
+}
+
+void SerialCom::setReplyLimit(qint64 bytes) {
+    replyLimit_.store(std::clamp<qint64>(bytes, 1, MAX_REPLY_BYTES));
+}
+
+void SerialCom::drainInBackground() {
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        draining_.store(true);
+    }
+    qCInfo(lcSerial) << "Draining what the board still sends";
+    // Posted for when the link is idle; a job queued earlier by another
+    // thread runs the drain first (finishDrain at its start), so none reads
+    // the tail of the reply.
+    QMetaObject::invokeMethod(
+        worker_, [this] { finishDrain(); }, Qt::QueuedConnection);
+}
+
+void SerialCom::finishDrain() {
+    if (!draining_.load())
+        return;
+    try {
+        worker_->drain(kDrainQuietMs, kDrainBoundMs);
+    } catch (const LinkShutDownError&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcSerial) << "Draining the link failed:" << e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        draining_.store(false);
+    }
+    emit signal_busyChanged(busyJob());
+}
+
+bool SerialCom::draining() const {
+    return draining_.load();
+}
+
 LinkHold SerialCom::tryHold(const QString& jobName) {
     {
         std::lock_guard<std::mutex> lock(holdMutex_);
-        if (held_.load())
+        if (held_.load() || draining_.load())
             return LinkHold();
         held_.store(true);
         heldJob_ = jobName;
@@ -346,13 +503,17 @@ void SerialCom::releaseHold() {
         heldJob_.clear();
         cancelRequested_.store(false);
     }
-    qCInfo(lcSerial) << "Link free";
-    emit signal_busyChanged(QString());
+    const QString next = busyJob();
+    if (next.isEmpty())
+        qCInfo(lcSerial) << "Link free";
+    emit signal_busyChanged(next);
 }
 
 QString SerialCom::busyJob() const {
     std::lock_guard<std::mutex> lock(holdMutex_);
-    return heldJob_;
+    if (held_.load())
+        return heldJob_;
+    return draining_.load() ? DRAIN_JOB_NAME : QString();
 }
 
 QString SerialCom::busyText() const {
@@ -360,14 +521,14 @@ QString SerialCom::busyText() const {
     if (job.isEmpty())
         return QString();
     const qint64 progress = heldProgress_.load();
-    if (progress < 0)
+    if (progress < 0 || job == DRAIN_JOB_NAME)
         return BUSY_TEXT.arg(job);
     return BUSY_PROGRESS_TEXT.arg(job,
                                   QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
 }
 
 void SerialCom::refuseIfBusy() const {
-    if (held_.load() && tlsHolder != this && onGuiThread()) {
+    if (((held_.load() && tlsHolder != this) || draining_.load()) && onGuiThread()) {
         const QString text = busyText();
         if (!text.isEmpty())
             throw LinkBusyError(text.toStdString());
@@ -385,6 +546,7 @@ void SerialCom::runOnLink(const std::function<void()>& job) const {
         worker_,
         [&] {
             try {
+                const_cast<SerialCom*>(this)->finishDrain();
                 job();
             } catch (...) {
                 failure = std::current_exception();
@@ -414,7 +576,10 @@ void SerialCom::setPauseAfterExchange(int milliseconds) {
 }
 
 void SerialCom::openPort(const QString& port, int baudRate) {
-    runOnLink([&] { worker_->open(port, baudRate); });
+    runOnLink([&] {
+        shutDown_.store(false);
+        worker_->open(port, baudRate);
+    });
 }
 
 void SerialCom::ClosePort() {
@@ -526,20 +691,31 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
         heldProgress_.store(bytes);
         emit signal_dumpProgress(bytes);
     };
+    bool cancelled = false;
     // One job: no other exchange may slip in between the three.
     runOnLink([&] {
-        worker_->exchange("read flash", 1, true);
+        try {
+            worker_->exchange("read flash", 1, true);
+        } catch (const ReplyCutShortError& e) {
+            // Nothing of the dump came yet.
+            throw SerialPortError(e.what());
+        }
         const int previousRate = worker_->baudRate();
         worker_->setBaudRate(kDumpBaudRate);
         try {
             dump = worker_->exchange("", 10, true, progress, true).text;
+        } catch (const LinkShutDownError&) {
+            throw;
         } catch (const OperationCancelledError&) {
-            // The board is told the dump is over, as at its normal end, so
-            // the link serves the next command at once.
+            // The board is told the dump is over, as at its normal end; what
+            // it still sends is drained behind this job, so the cancel is
+            // told at once whatever the board does.
             qCInfo(lcSerial) << "Flash dump cancelled";
             worker_->setBaudRate(previousRate);
-            worker_->exchange("", 1, true);
-            throw;
+            worker_->writeCommand(QByteArray());
+            drainInBackground();
+            cancelled = true;
+            return;
         } catch (...) {
             try {
                 worker_->setBaudRate(previousRate);
@@ -547,9 +723,16 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
             }
             throw;
         }
-        worker_->setBaudRate(previousRate);
-        worker_->exchange("", 1, true);
+        try {
+            worker_->setBaudRate(previousRate);
+            worker_->exchange("", 1, true);
+        } catch (const SerialPortError& e) {
+            // The dump itself is whole; it goes with the failure.
+            throw ReplyCutShortError(e.what(), dump);
+        }
     });
+    if (cancelled)
+        throw OperationCancelledError("Cancelled");
     emit signal_dumpProgress(dump.size());
     qCInfo(lcSerial) << "External flash read:" << dump.size() << "bytes";
     return TaskResult{false, dump};

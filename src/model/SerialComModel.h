@@ -113,8 +113,25 @@ public:
     // "Board busy: reading the flash (1.2 MB received)", or empty.
     QString busyText() const;
     // Asks the held job to stop soon. Only sets a flag, so it may be called
-    // from a signal handler.
+    // from a signal handler. A cancelled dump returns at once; what the board
+    // still sends is drained on the link thread meanwhile, the link held as
+    // DRAIN_JOB_NAME until the line is quiet.
     void cancelLongJob() { cancelRequested_.store(true); }
+    static const QString DRAIN_JOB_NAME;
+    // The link is still dropping the tail of a cancelled reply.
+    bool draining() const;
+
+    // For the program's exit: every exchange in flight (and a drain) gives
+    // up within a few tens of milliseconds with LinkShutDownError, later
+    // ones fail at once, and the port is closed, whoever holds the link.
+    // openPort makes the link usable again.
+    void shutDown();
+
+    // A reply longer than this fails with a ProtocolError, and what the
+    // board still sends is drained. Far above the largest flash dump.
+    static constexpr qint64 MAX_REPLY_BYTES = qint64(256) * 1024 * 1024;
+    // Lowers the limit (tests); clamped to 1..MAX_REPLY_BYTES.
+    void setReplyLimit(qint64 bytes);
 
     // Boards need 0.1 s between two commands; only soak tests against the
     // simulated board shorten it.
@@ -150,6 +167,9 @@ signals:
 private:
     friend class LinkHold;
     void releaseHold();
+    // Link thread only.
+    void drainInBackground();
+    void finishDrain();
     void refuseIfBusy() const;
     void runOnLink(const std::function<void()>& job) const;
     // isOpen(), but a lost link throws LinkLostError.
@@ -162,6 +182,9 @@ private:
     std::atomic<int> baudRate_{0};
     std::atomic<bool> held_{false};
     std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> draining_{false};
+    std::atomic<bool> shutDown_{false};
+    std::atomic<qint64> replyLimit_{MAX_REPLY_BYTES};
     std::atomic<qint64> heldProgress_{-1};
     mutable std::mutex holdMutex_;
     QString heldJob_;

@@ -15,6 +15,8 @@ const char* failureKindName(const std::exception& e) {
         return "UnicodeDecodeError";
     if (dynamic_cast<const LinkBusyError*>(&e))
         return "LinkBusyError";
+    if (dynamic_cast<const LinkShutDownError*>(&e))
+        return "LinkShutDownError";
     if (dynamic_cast<const OperationCancelledError*>(&e))
         return "OperationCancelledError";
     if (dynamic_cast<const std::bad_alloc*>(&e))

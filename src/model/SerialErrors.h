@@ -2,6 +2,7 @@
 // Failure kinds of the board link. The failure handler tells serial-layer
 // failures (SerialPortError and its kinds) from every other kind.
 
+#include <QByteArray>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,19 @@ class LinkLostError : public SerialPortError {
 public:
     LinkLostError()
         : SerialPortError("The board's port is gone: plug the board in, Refresh list and Connect") {}
+};
+
+// The port failed in the middle of a reply (the board unplugged or reset);
+// the link is lost as for any port failure. What had arrived comes with it,
+// so a flash dump cut short is not lost.
+class ReplyCutShortError : public SerialPortError {
+public:
+    ReplyCutShortError(const std::string& why, QByteArray received)
+        : SerialPortError(why), received_(std::move(received)) {}
+    const QByteArray& received() const { return received_; }
+
+private:
+    QByteArray received_;
 };
 
 // A reply that does not follow the board's grammar.
@@ -50,6 +64,13 @@ public:
 class OperationCancelledError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The link is being shut down (the program is closing): an exchange in
+// flight gave up, and nothing more goes to the board.
+class LinkShutDownError : public OperationCancelledError {
+public:
+    LinkShutDownError() : OperationCancelledError("The board link is closing") {}
 };
 
 // Short kind name used in failure messages.

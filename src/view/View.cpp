@@ -20,6 +20,7 @@
 #include "viewModel/ViewModel.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPixmap>
@@ -176,11 +177,15 @@ struct FailureReport {
     bool busy = false;
     // A later failure of a link whose loss was reported already.
     bool lostAgain = false;
+    bool closing = false;
 };
 
 FailureReport describe(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const LinkShutDownError& e) {
+        // Work that gave up because the window is closing: nothing to tell.
+        return {QString::fromUtf8(e.what()), false, false, false, true};
     } catch (const LinkBusyError& e) {
         return {QString::fromUtf8(e.what()), false, true};
     } catch (const LinkLostError& e) {
@@ -203,6 +208,10 @@ QString View::failureMessage(std::exception_ptr failure) {
 
 void View::handle_exception(std::exception_ptr failure) {
     const FailureReport report = describe(failure);
+    if (report.closing) {
+        qCInfo(lcShell).noquote() << report.message;
+        return;
+    }
     // A board action refused while a long job holds the link: the user is
     // told, and nothing needs reconnecting.
     if (report.busy) {
@@ -234,18 +243,21 @@ void View::stopMessageWorker() {
 
 void View::closeEvent(QCloseEvent* event) {
     qCInfo(lcShell) << "Closing Ostrell";
-    // A running dump would hold the link (and this close) for minutes.
+    // Nothing waits on the board: whatever holds the link (a dump, the live
+    // graph, a device check) gives up within a few tens of milliseconds and
+    // the port is closed by the shutdown itself, never refused as busy.
     SavedMeasuresViewModel& savedMeasures = savedMeasuresView_->viewModel();
     savedMeasures.cancelRead();
-    stopMessageWorker();
-    if (!savedMeasures.waitForTask(LONG_JOB_STOP_MS))
-        qCWarning(lcShell) << "The saved-measures task did not end in time";
-    dataVisualizationView_->stopMeasuringLoop(MEASURING_LOOP_STOP_MS);
+    // An upload cut midway is worse for the board than one left to finish;
+    // the checks' service queries are dropped, not waited for.
+    updateProgramView_->viewModel().leaveUploadRunning();
     wirelessConfigView_->stopChecks();
-    try {
-        viewModel_.closeSerialCom();
-    } catch (const std::exception& e) {
-        qCWarning(lcShell) << "Closing the port failed:" << e.what();
-    }
+    viewModel_.model.serial.shutDown();
+    stopMessageWorker();
+    // One bound for every wait left, so the whole close stays within it.
+    const QDeadlineTimer deadline(SHUTDOWN_WAIT_MS);
+    if (!savedMeasures.waitForTask(static_cast<int>(deadline.remainingTime())))
+        qCWarning(lcShell) << "The saved-measures task did not end in time";
+    dataVisualizationView_->stopMeasuringLoop(static_cast<int>(deadline.remainingTime()));
     event->accept();
 }

@@ -57,11 +57,10 @@ public:
     static const QString UNHANDLED_FAILURE_TEXT; // followed by kind, ": ", text
     static const QString LOGO_PATH;              // under CURRENT_DIRECTORY()
 
-    // Shutdown bounds: one message display time, and one board exchange.
-    static constexpr int MESSAGE_WORKER_STOP_MS = 1500;
-    static constexpr int MEASURING_LOOP_STOP_MS = 6000;
-    // A cancelled dump gives the link back within this.
-    static constexpr int LONG_JOB_STOP_MS = 1500;
+    // Shutdown bounds: the message worker, then every task still ending
+    // (the link has given up by then, so they end within a slice).
+    static constexpr int MESSAGE_WORKER_STOP_MS = 500;
+    static constexpr int SHUTDOWN_WAIT_MS = 1000;
 
     // The message handle_exception shows for a failure.
     static QString failureMessage(std::exception_ptr failure);

@@ -2,6 +2,7 @@
 
 #include "model/BoardReplyParser.h"
 #include "model/Model.h"
+#include "model/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialErrors.h"
 #include "viewModel/FailureGuard.h"
@@ -50,6 +51,24 @@ const QString SavedMeasuresViewModel::RAW_DUMP_KEPT_TEXT =
 const QString SavedMeasuresViewModel::RAW_DUMP_LOST_TEXT =
     QStringLiteral("The flash data read could not be kept either: read the flash again, it is untouched");
 
+const QString SavedMeasuresViewModel::DUMP_INCOMPLETE_TEXT =
+    QStringLiteral("The flash read is incomplete: the board stopped sending before the end of its data.");
+const QString SavedMeasuresViewModel::READ_AGAIN_TEXT =
+    QStringLiteral("Read the flash again before erasing it.");
+
+namespace {
+// Where the part that arrived of an incomplete dump went.
+QString incompleteDumpText(const SavedMeasuresModel::SaveResult& saved) {
+    QStringList parts{SavedMeasuresViewModel::DUMP_INCOMPLETE_TEXT};
+    if (saved.linesWritten > 0)
+        parts << QStringLiteral("%1 frame(s) saved in %2.").arg(saved.linesWritten).arg(saved.path);
+    if (!saved.rawDumpPath.isEmpty())
+        parts << QStringLiteral("The data as received are kept in %1.").arg(saved.rawDumpPath);
+    parts << SavedMeasuresViewModel::READ_AGAIN_TEXT;
+    return parts.join(QLatin1Char(' '));
+}
+} // namespace
+
 SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
     : QObject(parent), model_(model), currentFolder_(defaultFolder()) {
     // Emitted on the link thread during the dump; queued here.
@@ -60,6 +79,8 @@ SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
 }
 
 SavedMeasuresViewModel::~SavedMeasuresViewModel() {
+    // A running dump gives up at once.
+    cancelRead();
     pool_.waitForDone();
 }
 
@@ -74,9 +95,30 @@ void SavedMeasuresViewModel::startTask(const QString& jobName, LinkOperation ope
         throw LinkBusyError(serial.busyText().toStdString());
     taskRunning_ = true;
     resultConnection_ = connect(this, &SavedMeasuresViewModel::signal_threadResult, this, guarded(this, end));
+    // A port failing in the middle of the dump costs nothing already read:
+    // the part that arrived is kept as received, and said where after the
+    // failure itself is told.
+    const QString folder = currentFolder_;
+    const QString devEui = model_.lastDefaultParameters.DevEUI;
+    auto call = [this, &serial, operation, folder, devEui](const QVariantList& parameters) {
+        try {
+            return (serial.*operation)(parameters);
+        } catch (const ReplyCutShortError& e) {
+            if (operation != &SerialCom::readFlash || e.received().isEmpty())
+                throw;
+            const QString name = SavedMeasuresFile::rawDumpFileName(
+                SavedMeasuresFile::fileName(QDateTime::currentDateTime(), devEui));
+            const QString path = SavedMeasuresFile::keepRawDump(e.received(), folder, name);
+            const QString kept = path.isEmpty() ? RAW_DUMP_LOST_TEXT : RAW_DUMP_KEPT_TEXT.arg(path);
+            qCWarning(lcSavedMeasuresPage).noquote() << kept;
+            reportFailure(std::current_exception());
+            emit signal_DebugText(kept);
+            return TaskResult{true, QVariant()};
+        }
+    };
     auto* task = new SavedMeasuresThread(
-        [&serial, operation](const QVariantList& parameters) { return (serial.*operation)(parameters); }, {},
-        RETRY_COUNT, [this](bool isError, const QVariant& data) { emit signal_threadResult(isError, data); },
+        call, {}, RETRY_COUNT,
+        [this](bool isError, const QVariant& data) { emit signal_threadResult(isError, data); },
         [this](int failures) { emit signal_threadRetryCounter(failures); },
         [this] {
             QMetaObject::invokeMethod(
@@ -116,9 +158,15 @@ void SavedMeasuresViewModel::taskEnded() {
     emit signal_enableWaitingSpinner(false);
 }
 
-void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
+void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
     disconnect(resultConnection_);
     reading_ = false;
+    // The link failed under the dump; that and where the part read went
+    // are told already.
+    if (isError) {
+        emit signal_enableWaitingSpinner(false);
+        return;
+    }
     const QByteArray dump = data.toByteArray();
     qCInfo(lcSavedMeasuresPage) << "Flash dump received:" << dump.size() << "bytes";
     qCDebug(lcSavedMeasuresPage).noquote() << dump;
@@ -129,9 +177,9 @@ void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
         return;
     }
 
-    const SavedMeasuresModel::SaveResult saved =
-        SavedMeasuresModel::saveDump(dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI,
-                                     currentFolder_, QDateTime::currentDateTime());
+    const SavedMeasuresModel::SaveResult saved = SavedMeasuresModel::saveBoardDump(
+        dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI, currentFolder_,
+        QDateTime::currentDateTime());
     const QString summary = saved.decodingSummary();
     if (!summary.isEmpty())
         qCWarning(lcSavedMeasuresPage).noquote() << summary;
@@ -145,7 +193,12 @@ void SavedMeasuresViewModel::readDataEnd(bool, const QVariant& data) {
             this, [this, kept] { emit signal_DebugText(kept); }, Qt::QueuedConnection);
         std::rethrow_exception(saved.failure);
     }
-    if (saved.linesWritten > 0) {
+    if (saved.incomplete) {
+        const QString told = incompleteDumpText(saved);
+        qCWarning(lcSavedMeasuresPage).noquote() << told;
+        emit signal_DebugText(told);
+        emit signal_FailToAction();
+    } else if (saved.linesWritten > 0) {
         qCInfo(lcSavedMeasuresPage).noquote() << "Saved" << saved.linesWritten << "frame(s) to" << saved.path;
         emit signal_DebugText(DATA_SAVED_TEXT);
     } else {

@@ -39,6 +39,10 @@ public:
     // that it could not be kept.
     static const QString RAW_DUMP_KEPT_TEXT;
     static const QString RAW_DUMP_LOST_TEXT;
+    // A dump that did not end with the board's end line: the first sentence,
+    // then what was saved and kept, then READ_AGAIN_TEXT.
+    static const QString DUMP_INCOMPLETE_TEXT;
+    static const QString READ_AGAIN_TEXT;
     // Both tasks run their function once.
     static constexpr int RETRY_COUNT = 1;
 

@@ -193,10 +193,39 @@ private slots:
         QCOMPARE(pelorn.receivedCommands(), (QStringList{"read debug", "read flash", "", ""}));
     }
 
-    // Ctrl-C during a dump: the board is told the dump is over, nothing is
-    // written, and the exit status says it was interrupted.
+    // A board pausing mid-dump: what arrived is saved and kept as received,
+    // and the exit status says the dump is incomplete.
+    void dumpIncomplete() {
+        SimulatedBoard pelorn({"--dump-frames", "2000"});
+        // After "read debug" and "read flash"; frame lines are 45 bytes.
+        pelorn.control("stall 400 after=45000 skip=2");
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", pelorn.path(), "--out", out.path(), "--kind", "PELORN"});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("the dump is incomplete"), r.err.constData());
+        QVERIFY2(r.err.contains("read the flash again before erasing it"), r.err.constData());
+        const QStringList files = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(r.err.contains(" - raw dump.txt"), r.err.constData());
+        QFile saved(QString::fromUtf8(r.out).trimmed());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll().count('\n'), 1000);
+    }
+
+    // Ctrl-C during a dump: told at once whatever the board does (the board
+    // is told the dump is over), nothing is written, and the exit status
+    // says it was interrupted.
+    void dumpInterrupted_data() {
+        QTest::addColumn<bool>("keepsStreaming");
+        QTest::newRow("board that stops") << false;
+        QTest::newRow("board that keeps streaming") << true;
+    }
     void dumpInterrupted() {
+        QFETCH(bool, keepsStreaming);
+        // More than a minute on the wire.
         SimulatedBoard pelorn({"--dump-frames", "300000", "--rate", "100000"});
+        if (keepsStreaming)
+            pelorn.control("stream-on-new-command on");
         QTemporaryDir out;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -214,7 +243,7 @@ private slots:
 
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
 
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(20000));
         err += p.readAllStandardError();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);

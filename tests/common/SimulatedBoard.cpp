@@ -61,6 +61,8 @@ void SimulatedBoard::handleLine(const QString& line) {
         static const QRegularExpression crcTail(QStringLiteral(" [0-9A-F]{4}$"));
         command.remove(crcTail);
         commands_.append(command);
+    } else if (line.startsWith(QLatin1String("EARLY "))) {
+        early_.append(line.mid(6));
     } else if (line == QLatin1String("OK")) {
         ++acks_;
     } else if (line.startsWith(QLatin1String("ERR "))) {
@@ -96,6 +98,11 @@ QList<int> SimulatedBoard::receivedBauds() {
     return bauds_;
 }
 
+QStringList SimulatedBoard::earlyCommands() {
+    pump(0);
+    return early_;
+}
+
 bool SimulatedBoard::waitForReceived(int count, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -110,4 +117,5 @@ void SimulatedBoard::clearReceived() {
     raw_.clear();
     commands_.clear();
     bauds_.clear();
+    early_.clear();
 }

@@ -30,6 +30,9 @@ public:
     QStringList receivedCommands();
     // Baud rate of the port at each received line.
     QList<int> receivedBauds();
+    // The lines that came less than 0.1 s after the end of the previous
+    // reply, a real board needs that pause ("EARLY" reports: ms and line).
+    QStringList earlyCommands();
     // Waits until at least `count` lines were received.
     bool waitForReceived(int count, int timeoutMs = 5000);
     void clearReceived();
@@ -43,6 +46,7 @@ private:
     QStringList raw_;
     QStringList commands_;
     QList<int> bauds_;
+    QStringList early_;
     int acks_ = 0;
     QByteArray pending_;
 };

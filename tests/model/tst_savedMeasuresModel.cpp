@@ -63,6 +63,28 @@ private:
 class TestSavedMeasuresModel : public QObject {
     Q_OBJECT
 private slots:
+    // Only a dump that ends with the board's end line is whole.
+    void dumpEnded_data() {
+        QTest::addColumn<QByteArray>("dump");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("frames, end line") << QByteArray("4, 1714564800, 010700FB\nerrorCode: 0\n") << true;
+        QTest::newRow("end line with CR LF")
+            << QByteArray("4, 1714564800, 010700FB\r\nerrorCode: 0\r\n") << true;
+        QTest::newRow("end line alone") << QByteArray("errorCode: 0\n") << true;
+        QTest::newRow("stopped after a frame") << QByteArray("4, 1714564800, 010700FB\n") << false;
+        QTest::newRow("stopped inside a frame") << QByteArray("4, 1714564800, 0107") << false;
+        QTest::newRow("end line without its line end")
+            << QByteArray("4, 1714564800, 010700FB\nerrorCode: 0") << false;
+        QTest::newRow("end line not last") << QByteArray("errorCode: 0\n4, 1714564800, 010700FB\n") << false;
+        QTest::newRow("code not a number") << QByteArray("4, 1714564800, 010700FB\nerrorCode: x\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void dumpEnded() {
+        QFETCH(QByteArray, dump);
+        QFETCH(bool, ended);
+        QCOMPARE(SavedMeasuresModel::dumpEnded(dump), ended);
+    }
+
     void initTestCase();
 
     void sumbra_data();

@@ -44,7 +44,10 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([&] { return !bench.savedMeasures().taskRunning(); }, 10000));
         QTRY_VERIFY_WITH_TIMEOUT(!bench.shell->workingAreaShown(), 5000);
-        QVERIFY(QDir(folder.path()).isEmpty());
+        // No saved-measures file: only the part read, kept as received.
+        const QStringList kept = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(" - raw dump.txt"), qPrintable(kept.first()));
         bench.checkLinkLeftAlone();
 
         bench.replugAndConnect();

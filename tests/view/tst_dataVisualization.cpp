@@ -225,13 +225,15 @@ private slots:
     // and nothing more is sent.
     void stopMidExchange_drawsNothingMore() {
         LiveGraph page;
-        page.board.control("delay 400");
+        // The reply waits until the test lets it go: the exchange is in flight.
+        page.board.control("hold match=do one measure");
         page.box()->setCurrentIndex(LAST_ITEM);
         const int before = page.board.receivedCommands().size();
         page.startStop()->click();
         QVERIFY(page.board.waitForReceived(before + 1));
 
         page.startStop()->click();
+        page.board.control("release");
         QVERIFY(page.waitForLoopEnd());
         QTest::qWait(50); // anything still queued for the window arrives
 
@@ -246,8 +248,9 @@ private slots:
     // (999) belongs to the old run and never reaches the new one.
     void restartDuringLastExchange_dropsTheOldReply() {
         LiveGraph page;
-        page.board.control("delay 400");
         page.scriptNextMeasure("3,0,999,5,999,5\\nerrorCode:\\x200\\n");
+        // The old run's reply waits until the new run has started.
+        page.board.control("hold match=do one measure");
         page.box()->setCurrentIndex(LAST_ITEM);
         const int before = page.board.receivedCommands().size();
         page.startStop()->click();
@@ -255,6 +258,7 @@ private slots:
 
         page.startStop()->click();
         page.startStop()->click();
+        page.board.control("release");
         QVERIFY(page.vm().graphRunning());
         QVERIFY(page.waitForPoints(2));
 
@@ -358,10 +362,12 @@ private slots:
 
         QVERIFY(!page.vm().measuringLoopActive());
         QVERIFY(!page.shell->model.serial.isOpen());
-        // The simulator reports what it received a little later.
-        QTest::qWait(300);
+        // Each acknowledged control line comes after what the simulator had
+        // received by then; nothing more arrives between two of them.
+        page.board.control("");
         const int sent = page.measureCommands().size();
-        QTest::qWait(300);
+        page.board.control("");
+        page.board.control("");
         QCOMPARE(page.measureCommands().size(), sent);
         // No exchange was tried on the closed port: no failure hid the page.
         QVERIFY(!page.shell->workingArea()->isHidden());

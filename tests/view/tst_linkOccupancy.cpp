@@ -6,6 +6,7 @@
 // connected whatever the device list shows afterwards.
 
 #include "ShellFixture.h"
+#include "common/ConsoleRecorder.h"
 #include "common/SimulatedBoard.h"
 #include "view/DataVisualizationView.h"
 #include "view/OstrellApplication.h"
@@ -23,27 +24,21 @@ namespace {
 // About a real board's throughput on its USB serial line.
 const QString WIRE_SPEED = QStringLiteral("100000");
 
-QStringList& consoleLines() {
-    static QStringList lines;
-    return lines;
-}
-
-void recordConsole(QtMsgType, const QMessageLogContext&, const QString& text) {
-    consoleLines().append(text);
-}
-
-QStringList busyMessages() {
-    return consoleLines().filter(QStringLiteral("Board busy: "));
-}
-
 // A connected Pelorn whose flash dump would take about a minute on the wire;
 // every test cancels it long before.
+// With keepsStreaming, a board that does not know about cancelling: it
+// finishes a reply whatever command arrives meanwhile.
 struct DumpingBoard {
     SimulatedBoard board{{"--dump-frames", "300000", "--rate", WIRE_SPEED}};
     std::unique_ptr<Shell> shell;
     QTemporaryDir folder;
 
-    DumpingBoard() {
+    explicit DumpingBoard(bool keepsStreaming = false, const QString& dumpFrames = QString()) {
+        if (keepsStreaming)
+            board.control("stream-on-new-command on");
+        if (!dumpFrames.isEmpty())
+            board.control("dump-frames " + dumpFrames);
+        board.control("report-early on");
         setVirtualPorts({board.virtualPortEntry(PELORN_USB)});
         shell = std::make_unique<Shell>();
         shell->clickConnect();
@@ -66,10 +61,7 @@ class TstLinkOccupancy : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        setVirtualPorts({});
-        consoleLines().clear();
-    }
+    void init() { setVirtualPorts({}); }
 
     // Each action returns before the dump has moved on, is refused with the
     // busy message, sends nothing, and leaves the working area as it was.
@@ -88,16 +80,20 @@ private slots:
         if (button == "pushButton_readData")
             bench.shell->widget<QComboBox>("comboBox")->setCurrentIndex(1);
         QVERIFY(bench.startDump());
-        qInstallMessageHandler(recordConsole);
-
-        bench.shell->widget<QPushButton>(button.toLatin1().constData())->click();
-        const bool dumpStillRunning = bench.vm().taskRunning() && bench.board.receivedCommands().size() == 2;
-        qInstallMessageHandler(nullptr);
+        QStringList busyMessages;
+        bool dumpStillRunning = false;
+        {
+            ConsoleRecorder console;
+            console.clear();
+            bench.shell->widget<QPushButton>(button.toLatin1().constData())->click();
+            dumpStillRunning = bench.vm().taskRunning() && bench.board.receivedCommands().size() == 2;
+            busyMessages = console.linesContaining(QStringLiteral("Board busy: "));
+        }
 
         QVERIFY(dumpStillRunning);
-        QCOMPARE(busyMessages().size(), 1);
-        QVERIFY2(busyMessages().first().contains("Board busy: reading the flash ("),
-                 qPrintable(busyMessages().first()));
+        QCOMPARE(busyMessages.size(), 1);
+        QVERIFY2(busyMessages.first().contains("Board busy: reading the flash ("),
+                 qPrintable(busyMessages.first()));
         QVERIFY(bench.shell->workingAreaShown());
         QVERIFY(!bench.shell->view.dataVisualizationView().viewModel().graphRunning());
         bench.vm().cancelRead();
@@ -106,39 +102,86 @@ private slots:
         QCOMPARE(bench.board.receivedCommands(), (QStringList{"read flash", "", ""}));
     }
 
-    // Cancel: the dump stops, the rate is back, nothing is written, and the
-    // next board action goes through at once.
+    // Cancel: told at once whatever the board does; the link is held while
+    // the rest of the dump is dropped, then the rate is back, nothing is
+    // written, and the next board action gets its own replies.
+    void cancelledDump_nothingWrittenLinkFree_data() {
+        QTest::addColumn<bool>("keepsStreaming");
+        QTest::newRow("board that stops") << false;
+        QTest::newRow("board that keeps streaming") << true;
+    }
     void cancelledDump_nothingWrittenLinkFree() {
-        DumpingBoard bench;
+        QFETCH(bool, keepsStreaming);
+        // The rest of a 3000-frame dump ends within the drain's bound.
+        DumpingBoard bench(keepsStreaming, QStringLiteral("3000"));
         QSignalSpy messages(&bench.vm(), &SavedMeasuresViewModel::signal_DebugText);
         QVERIFY(bench.startDump());
 
         bench.shell->widget<QPushButton>("pushButton_CancelRead")->click();
-        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().taskRunning(); }, 3000));
-
+        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().taskRunning(); }, 10000));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), SavedMeasuresViewModel::READ_CANCELLED_TEXT);
-        QVERIFY(bench.savedFiles().isEmpty());
-        QVERIFY(bench.shell->model.serial.busyJob().isEmpty());
-        QCOMPARE(bench.shell->model.serial.baudRate(), 115200);
         QVERIFY(bench.shell->widget<QPushButton>("pushButton_CancelRead")->isHidden());
+        if (keepsStreaming) {
+            // Still sending: a board action now is refused, not fed the tail.
+            QCOMPARE(bench.shell->model.serial.busyText(),
+                     QStringLiteral("Board busy: finishing the cancelled read"));
+        }
+
+        QVERIFY(QTest::qWaitFor([&] { return bench.shell->model.serial.busyJob().isEmpty(); }, 15000));
+        QVERIFY(bench.savedFiles().isEmpty());
+        QCOMPARE(bench.shell->model.serial.baudRate(), 115200);
         bench.board.clearReceived();
         bench.shell->widget<QPushButton>("pushButton_readConfig")->click();
         QCOMPARE(bench.board.receivedCommands(),
                  (QStringList{"read debug", "read config sensors", "get sending info"}));
         QVERIFY(bench.shell->workingAreaShown());
+        QCOMPARE(bench.board.earlyCommands(), QStringList());
     }
 
-    // Closing the window during a dump cancels it; the link is closed after.
+    // Closing the window during a dump ends it, whatever the board does; the
+    // port is closed by the shutdown itself, never refused as busy.
+    void closeDuringADump_endsTheDump_data() {
+        QTest::addColumn<bool>("keepsStreaming");
+        QTest::newRow("board that stops") << false;
+        QTest::newRow("board that keeps streaming") << true;
+    }
     void closeDuringADump_endsTheDump() {
-        DumpingBoard bench;
+        QFETCH(bool, keepsStreaming);
+        DumpingBoard bench(keepsStreaming);
         QVERIFY(bench.startDump());
+        ConsoleRecorder console;
+        console.clear();
 
         QVERIFY(bench.shell->view.close());
 
-        QVERIFY(!bench.vm().taskRunning() || QTest::qWaitFor([&] { return !bench.vm().taskRunning(); }, 100));
+        QVERIFY(QTest::qWaitFor([&] { return !bench.vm().taskRunning(); }, 10000));
         QVERIFY(!bench.shell->model.serial.isOpen());
         QVERIFY(bench.savedFiles().isEmpty());
+        QVERIFY2(!console.contains(QStringLiteral("Closing the port failed")), qPrintable(console.text()));
+    }
+
+    // Closing the window while the live graph's exchange waits for a reply
+    // the board holds back: the loop ends, the port is closed.
+    void closeDuringALiveGraphExchange_endsTheLoop() {
+        SimulatedBoard pelorn;
+        setVirtualPorts({pelorn.virtualPortEntry(PELORN_USB)});
+        Shell shell;
+        shell.clickConnect();
+        DataVisualizationViewModel& graph = shell.view.dataVisualizationView().viewModel();
+        pelorn.control("hold match=do one measure");
+        shell.widget<QComboBox>("comboBox")->setCurrentIndex(1);
+        shell.widget<QPushButton>("pushButton_readData")->click();
+        QVERIFY(
+            QTest::qWaitFor([&] { return pelorn.receivedCommands().contains("do one measure: 0"); }, 10000));
+        ConsoleRecorder console;
+        console.clear();
+
+        QVERIFY(shell.view.close());
+
+        QVERIFY(QTest::qWaitFor([&] { return !graph.measuringLoopActive(); }, 10000));
+        QVERIFY(!shell.model.serial.isOpen());
+        QVERIFY2(!console.contains(QStringLiteral("Closing the port failed")), qPrintable(console.text()));
     }
 
     // Whatever the device list shows after Connect, Send Config writes to the

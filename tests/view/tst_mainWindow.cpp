@@ -277,12 +277,9 @@ private slots:
             shell.view.userInteraction().setDebugText(queued.back());
         }
 
-        QElapsedTimer closing;
-        closing.start();
+        // How long closing takes is measured in bench/ (bench_link_busy).
         QVERIFY(shell.view.close());
-        const qint64 closeMs = closing.elapsed();
 
-        QVERIFY2(closeMs < 2000, qPrintable(QString("closing took %1 ms").arg(closeMs)));
         QVERIFY(!shell.view.userInteraction().debugZone().isRunning());
         QVERIFY(!shell.model.serial.isOpen());
         // What was still queued is dropped, not shown later.

@@ -81,6 +81,10 @@ struct SavedMeasuresPage {
         return QTest::qWaitFor([&] { return !vm().taskRunning(); }, 10000);
     }
     QStringList savedFiles() { return QDir(folder.path()).entryList({"*.txt"}, QDir::Files); }
+    int savedLines(const QString& name) {
+        QFile file(QDir(folder.path()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+    }
     QStringList commandsLike(const QString& command) { return board.receivedCommands().filter(command); }
 };
 
@@ -258,6 +262,50 @@ private slots:
         QCOMPARE(page.readButton()->text(), QStringLiteral("Read data"));
     }
 
+    // A board pausing in the middle of its dump ends the dump early (the
+    // fast mode's silence): what arrived is saved and kept as received, and
+    // the page says plainly that the dump is incomplete and the flash must
+    // be read again before it is erased; never "Data saved correctly".
+    void readData_incompleteDump_keptAndTold() {
+        SavedMeasuresPage page(pelorn(), {"--dump-frames", "2000"});
+        // Frame lines are 45 bytes: the pause comes after the 1000th.
+        page.board.control("stall 400 after=45000 skip=1");
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QCOMPARE(page.messages.size(), 1);
+        const QString told = page.messages.first();
+        QVERIFY2(told.startsWith(SavedMeasuresViewModel::DUMP_INCOMPLETE_TEXT), qPrintable(told));
+        QVERIFY2(told.endsWith(SavedMeasuresViewModel::READ_AGAIN_TEXT), qPrintable(told));
+        const QStringList files = page.savedFiles();
+        QCOMPARE(files.size(), 2);
+        const QString raw = files.filter(" - raw dump.txt").value(0);
+        const QString saved = files.filter(QRegularExpression(" - 0011223344556677\\.txt$")).value(0);
+        QVERIFY2(!raw.isEmpty() && !saved.isEmpty(), qPrintable(files.join(", ")));
+        QVERIFY2(told.contains(QDir::toNativeSeparators(QDir(page.folder.path()).filePath(raw))),
+                 qPrintable(told));
+        QCOMPARE(page.savedLines(saved), 1000);
+        QVERIFY(page.shell->workingAreaShown());
+    }
+
+    // A board gone in the middle of its dump: the failure is told, and the
+    // part that arrived is kept as received, saying where.
+    void boardGoneInTheMiddleOfTheDump_partKept() {
+        SavedMeasuresPage page(pelorn(), {"--dump-frames", "2000"});
+        page.board.control("fault hangup skip=1 times=1");
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!page.shell->workingAreaShown(), 10000);
+        const QStringList raw = page.savedFiles().filter(" - raw dump.txt");
+        QCOMPARE(raw.size(), 1);
+        const QString path = QDir::toNativeSeparators(QDir(page.folder.path()).filePath(raw.first()));
+        QCOMPARE(page.messages, QStringList{SavedMeasuresViewModel::RAW_DUMP_KEPT_TEXT.arg(path)});
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().startsWith("14, 1714564800, "));
+    }
+
     // While the dump arrives both buttons stay usable, Cancel shows how much
     // came, and a second press sends nothing (the refusal itself is the
     // link-occupancy tests' subject).
@@ -284,7 +332,8 @@ private slots:
         QCOMPARE(cancelTexts.last(),
                  SavedMeasuresView::CANCEL_PROGRESS_TEXT.arg(
                      QLocale::c().formattedDataSize(lastBytes, 1, QLocale::DataSizeSIFormat)));
-        QVERIFY(lastBytes > 20000 * 20);
+        QCOMPARE(page.savedFiles().size(), 1);
+        QCOMPARE(page.savedLines(page.savedFiles().first()), 20000);
         QCOMPARE(page.messages, QStringList{SAVED});
         QVERIFY(page.shell->workingAreaShown());
         QVERIFY(page.cancelButton()->isHidden());

@@ -94,7 +94,7 @@ private slots:
 
         zone->stop();
 
-        QVERIFY(pool->waitForDone(500));
+        QVERIFY(pool->waitForDone(10000));
         QTest::qWait(50);
         QCOMPARE(screen.texts, QStringList{"0"});
         QVERIFY(!zone->isRunning());

@@ -3,10 +3,42 @@
 #include "SimSupport.h"
 #include "model/Crc16.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
+std::vector<BoardAnswers::Outgoing> BoardAnswers::release() {
+    holding_ = false;
+    std::vector<Outgoing> out;
+    out.swap(held_);
+    const int64_t now = Sim::nowMs();
+    for (Outgoing& piece : out)
+        piece.dueMs = now;
+    return out;
+}
+
 std::vector<BoardAnswers::Outgoing> BoardAnswers::onLine(const std::string& raw) {
+    std::vector<Outgoing> out = answerLine(raw);
+    std::string command = raw.substr(0, raw.size() - 1);
+    if (command.size() >= 5)
+        command.resize(command.size() - 5);
+    if (stallMs_ > 0 && !out.empty() && !out.front().hangup && Sim::startsWith(command, stallMatch_) &&
+        stallSkip_-- <= 0) {
+        Outgoing& piece = out.front();
+        piece.stallMs = stallMs_;
+        piece.stallAfter = stallAfter_ >= 0 ? std::min(static_cast<size_t>(stallAfter_), piece.bytes.size())
+                                            : piece.bytes.size() / 2;
+        stallMs_ = 0;
+    }
+    if (holding_ && Sim::startsWith(command, holdMatch_)) {
+        held_.insert(held_.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<BoardAnswers::Outgoing> BoardAnswers::answerLine(const std::string& raw) {
     std::vector<Outgoing> out;
     std::string line = raw.substr(0, raw.size() - 1);
     if (!line.empty() && line.back() == '\r')

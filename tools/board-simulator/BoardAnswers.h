@@ -16,7 +16,9 @@ public:
     struct Outgoing {
         std::string bytes;
         int64_t dueMs = 0;
-        bool hangup = false; // the terminal hangs up at dueMs instead
+        bool hangup = false;   // the terminal hangs up at dueMs instead
+        size_t stallAfter = 0; // with stallMs: a pause once this many bytes are out
+        int stallMs = 0;
     };
     struct Fault {
         std::string mode; // silence, partial, code, crc, utf8, trailing, hangup
@@ -46,8 +48,24 @@ public:
     void scriptWireless(bool join, std::deque<bool> outcomes) {
         (join ? joinScript_ : sendScript_) = std::move(outcomes);
     }
+    // The next reply to a command starting with match pauses ms once `after`
+    // of its bytes are out (-1: half of it).
+    void stallNextReply(int ms, long after, std::string match, int skip = 0) {
+        stallMs_ = ms;
+        stallSkip_ = skip;
+        stallAfter_ = after;
+        stallMatch_ = std::move(match);
+    }
+    // Replies to commands starting with match are kept back until release().
+    void hold(std::string match) {
+        holding_ = true;
+        holdMatch_ = std::move(match);
+    }
+    // What was kept back, due at once; later replies leave normally.
+    std::vector<Outgoing> release();
 
 private:
+    std::vector<Outgoing> answerLine(const std::string& raw);
     std::string answer(const std::string& command);
     void queueReply(std::vector<Outgoing>& out, const std::string& command, std::string reply) const;
     void queueScripted(std::vector<Outgoing>& out, const std::string& bytes) const;
@@ -62,4 +80,11 @@ private:
     std::deque<bool> sendScript_;
     bool dumpArmed_ = false;
     std::string dumpCache_;
+    int stallMs_ = 0;
+    long stallAfter_ = -1;
+    int stallSkip_ = 0;
+    std::string stallMatch_;
+    bool holding_ = false;
+    std::string holdMatch_;
+    std::vector<Outgoing> held_;
 };

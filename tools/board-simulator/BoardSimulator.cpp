@@ -52,13 +52,27 @@ int BoardSimulator::run() {
 void BoardSimulator::onBoardLine(const std::string& raw) {
     if (!quiet_)
         Sim::report("RX " + std::to_string(link_.currentBaud()) + " " + Sim::escapeBytes(raw));
-    // A new command ends a reply still streaming out (a cancelled dump).
+    // A real board needs 0.1 s between the end of a reply and the next
+    // command; a command that comes sooner is told, so a test can assert none.
+    const int64_t sinceReply = Sim::nowMs() - link_.lastReplyEndMs();
+    if (control_.reportEarly() && link_.idle() && link_.lastReplyEndMs() >= 0 && sinceReply < 100)
+        Sim::report("EARLY " + std::to_string(sinceReply) + " " + Sim::escapeBytes(raw));
+    // A new command ends a reply still streaming out (a cancelled dump),
+    // unless the board is told to keep streaming.
     if (const auto left = link_.abandonStreaming())
         Sim::report("ABANDONED " + std::to_string(*left) + " bytes");
-    for (BoardAnswers::Outgoing& piece : answers_.onLine(raw)) {
+    send(answers_.onLine(raw));
+}
+
+void BoardSimulator::send(std::vector<BoardAnswers::Outgoing> pieces) {
+    sendPieces(link_, std::move(pieces));
+}
+
+void sendPieces(PtyLink& link, std::vector<BoardAnswers::Outgoing> pieces) {
+    for (BoardAnswers::Outgoing& piece : pieces) {
         if (piece.hangup)
-            link_.hangUp(piece.dueMs);
+            link.hangUp(piece.dueMs);
         else
-            link_.send(std::move(piece.bytes), piece.dueMs);
+            link.send(std::move(piece.bytes), piece.dueMs, piece.stallAfter, piece.stallMs);
     }
 }

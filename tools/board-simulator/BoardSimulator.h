@@ -6,7 +6,9 @@
 // change its state or inject faults (ControlCommands.h lists them); standard
 // output reports the terminal path ("PTY <path>"), every received line
 // ("RX <baud> <escaped bytes>"), a reply cut off by a new command
-// ("ABANDONED <n> bytes") and control acknowledgements ("OK" / "ERR <why>").
+// ("ABANDONED <n> bytes"), when asked for a command that came less than
+// 0.1 s after the end of the previous reply ("EARLY <ms> <escaped bytes>") and control
+// acknowledgements ("OK" / "ERR <why>").
 //
 // This is the run loop that ties the parts: PtyLink (the terminal and the
 // outgoing bytes), BoardAnswers over BoardState (what the board says) and
@@ -20,6 +22,10 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
+
+// Queues answer pieces on the link, hang-ups included.
+void sendPieces(PtyLink& link, std::vector<BoardAnswers::Outgoing> pieces);
 
 // Set from a signal handler: the simulator cleans up and returns.
 extern volatile std::sig_atomic_t simulatorStopRequested;
@@ -31,6 +37,7 @@ public:
 
 private:
     void onBoardLine(const std::string& raw);
+    void send(std::vector<BoardAnswers::Outgoing> pieces);
 
     bool quiet_;
     BoardState state_;

@@ -1,6 +1,7 @@
 #include "ControlCommands.h"
 
 #include "BoardAnswers.h"
+#include "BoardSimulator.h"
 #include "BoardState.h"
 #include "PtyLink.h"
 #include "SimSupport.h"
@@ -76,6 +77,45 @@ void ControlCommands::apply(const std::string& line) {
             return;
         }
         answers_.setReplyDelayMs(ms);
+        ack();
+    } else if (verb == "stream-on-new-command" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        link_.setKeepStreaming(w[1] == "on");
+        ack();
+    } else if (verb == "report-early" && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        reportEarly_ = w[1] == "on";
+        ack();
+    } else if (verb == "stall" && w.size() >= 2) {
+        int ms = 0;
+        long after = -1;
+        int skip = 0;
+        std::string match;
+        if (!parseInt(w[1], ms) || ms < 0) {
+            report("ERR stall needs a number of milliseconds");
+            return;
+        }
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (startsWith(w[i], "after=")) {
+                const auto n = StrictNumbers::toInt64(w[i].substr(6));
+                if (!n || *n < 0) {
+                    report("ERR stall after= needs a number of bytes");
+                    return;
+                }
+                after = static_cast<long>(*n);
+            } else if (startsWith(w[i], "skip=") && parseInt(w[i].substr(5), skip)) {
+                continue;
+            } else if (startsWith(w[i], "match=")) {
+                match = Sim::unescape(line.substr(line.find("match=") + 6));
+                break;
+            }
+        }
+        answers_.stallNextReply(ms, after, match, skip);
+        ack();
+    } else if (verb == "hold") {
+        const size_t at = line.find("match=");
+        answers_.hold(at == std::string::npos ? std::string() : Sim::unescape(line.substr(at + 6)));
+        ack();
+    } else if (verb == "release" && w.size() == 1) {
+        sendPieces(link_, answers_.release());
         ack();
     } else if (verb == "wireless" && w.size() >= 3 && (w[1] == "join" || w[1] == "send")) {
         std::deque<bool> outcomes;

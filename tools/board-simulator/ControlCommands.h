@@ -26,6 +26,26 @@
 //                                is a 50 ms pause in BYTES
 //   delay MS                     every reply leaves MS later
 //   rate BYTES_PER_SECOND        wire speed of the replies (0: no limit)
+//   stall MS [after=BYTES] [skip=N] [match=TEXT]
+//                                the next reply (to a command starting with
+//                                TEXT, after N such replies given whole) stops
+//                                for MS once BYTES of it are out (half of it
+//                                without after=), then goes on
+//   hold [match=TEXT]            replies (to commands starting with TEXT) are
+//                                kept back until "release"
+//   release                      sends what was kept back at once; replies
+//                                leave normally again
+//
+// Uncooperative boards:
+//   stream-on-new-command on|off a reply already going out is finished
+//                                whatever arrives meanwhile, as a board that
+//                                does not know about cancelling (off at start:
+//                                a new command cuts it short, "ABANDONED")
+//   report-early on|off          a command that arrives less than 0.1 s after
+//                                the end of the previous reply (a real board
+//                                needs that pause) is told on standard output
+//                                as "EARLY <ms> <escaped line>" (off at start)
+//
 //   wireless ok|fail [MS]        the wireless check succeeds or fails; its
 //                                replies leave MS later (300 at start)
 //   wireless join|send ok|fail ...   the next join (init) or test uplink (send)
@@ -78,6 +98,7 @@ public:
     void feed(const char* data, size_t size);
     void apply(const std::string& line);
     bool quitRequested() const { return quit_; }
+    bool reportEarly() const { return reportEarly_; }
 
 private:
     void applyBootloader(const std::vector<std::string>& words);
@@ -88,4 +109,5 @@ private:
     PtyLink& bootloader_;
     std::string pending_;
     bool quit_ = false;
+    bool reportEarly_ = false;
 };

@@ -1,5 +1,7 @@
 #include "PtyLink.h"
 
+#include "SimSupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,16 +101,17 @@ int PtyLink::currentBaud() const {
     }
 }
 
-void PtyLink::send(std::string bytes, int64_t dueMs) {
-    out_.push_back(Chunk{std::move(bytes), dueMs, false, 0});
+void PtyLink::send(std::string bytes, int64_t dueMs, size_t stallAfter, int stallMs) {
+    out_.push_back(Chunk{std::move(bytes), dueMs, false, 0, stallAfter, stallMs});
 }
 
 void PtyLink::hangUp(int64_t dueMs) {
-    out_.push_back(Chunk{{}, dueMs, true, 0});
+    out_.push_back(Chunk{{}, dueMs, true, 0, 0, 0});
 }
 
 std::optional<size_t> PtyLink::abandonStreaming() {
-    if (out_.empty() || out_.front().sent == 0 || out_.front().sent >= out_.front().bytes.size())
+    if (keepStreaming_ || out_.empty() || out_.front().sent == 0 ||
+        out_.front().sent >= out_.front().bytes.size())
         return std::nullopt;
     const size_t left = out_.front().bytes.size() - out_.front().sent;
     out_.pop_front();
@@ -176,11 +179,22 @@ void PtyLink::writeDue() {
     size_t length = c.bytes.size() - c.sent;
     if (writeBudget_ >= 0)
         length = std::min(length, static_cast<size_t>(writeBudget_));
-    const ssize_t n = ::write(master_, c.bytes.data() + c.sent, length);
+    if (c.stallMs > 0)
+        length = std::min(length, c.stallAfter - std::min(c.stallAfter, c.sent));
+    const ssize_t n = length > 0 ? ::write(master_, c.bytes.data() + c.sent, length) : 0;
     if (n > 0) {
         c.sent += static_cast<size_t>(n);
         throttleSent_ += n;
     }
-    if (c.sent >= c.bytes.size())
+    const int64_t now = Sim::nowMs();
+    if (c.stallMs > 0 && c.sent >= c.stallAfter) {
+        // The rest leaves later; the wire speed starts over after the pause.
+        c.dueMs = now + c.stallMs;
+        c.stallMs = 0;
+        throttleStartMs_ = -1;
+    }
+    if (c.sent >= c.bytes.size()) {
         out_.pop_front();
+        lastReplyEndMs_ = now;
+    }
 }

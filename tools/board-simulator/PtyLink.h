@@ -42,11 +42,21 @@ public:
 
     // 0: as fast as the terminal takes the bytes.
     void setRate(long bytesPerSecond) { rateBytesPerSecond_ = bytesPerSecond; }
-    void send(std::string bytes, int64_t dueMs);
+    // stallAfter/stallMs: the reply stops for stallMs once stallAfter of its
+    // bytes are out (0 ms: no stall).
+    void send(std::string bytes, int64_t dueMs, size_t stallAfter = 0, int stallMs = 0);
     void hangUp(int64_t dueMs);
+    // A board that does not know about cancelling finishes every reply it
+    // started, whatever arrives meanwhile.
+    void setKeepStreaming(bool keep) { keepStreaming_ = keep; }
     // Drops the reply being written if part of it is out already; returns
-    // how many of its bytes were never sent.
+    // how many of its bytes were never sent. Nothing is dropped while
+    // keepStreaming is set.
     std::optional<size_t> abandonStreaming();
+    // No reply queued or going out.
+    bool idle() const { return out_.empty(); }
+    // When the last byte of the last reply went out; -1 before any.
+    int64_t lastReplyEndMs() const { return lastReplyEndMs_; }
 
     // Before each poll. Returns true when it has just done a due hang-up:
     // the terminal is a new one and the loop starts over.
@@ -63,6 +73,8 @@ private:
         int64_t dueMs = 0;
         bool hangup = false;
         size_t sent = 0; // bytes already written (a dump is many megabytes)
+        size_t stallAfter = 0;
+        int stallMs = 0; // cleared once the stall has begun
     };
 
     void close();
@@ -78,4 +90,6 @@ private:
     int64_t throttleSent_ = 0;
     bool wantWrite_ = false;
     int64_t writeBudget_ = -1; // bytes the wire speed allows now; -1: no limit
+    bool keepStreaming_ = false;
+    int64_t lastReplyEndMs_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
+#include "model/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
 #include "model/SerialErrors.h"
@@ -52,6 +53,16 @@ int finishSave(const SavedMeasuresModel::SaveResult& result, const QString& kind
         std::fputs("There is no data to save\n", stderr);
     else
         writeLine(result.path);
+    if (result.incomplete) {
+        std::fputs(
+            "ostrell-cli: the dump is incomplete: the board stopped sending before the end of its data\n",
+            stderr);
+        if (!result.rawDumpPath.isEmpty())
+            std::fprintf(stderr, "ostrell-cli: the data as received are kept in %s\n",
+                         qPrintable(result.rawDumpPath));
+        std::fputs("ostrell-cli: read the flash again before erasing it\n", stderr);
+        return CliExit::FAILURE;
+    }
     return CliExit::OK;
 }
 
@@ -111,13 +122,31 @@ int runDump(const CliArguments& args) {
     } catch (const OperationCancelledError&) {
         std::fputs("ostrell-cli: dump cancelled: nothing written, the flash is untouched\n", stderr);
         return CliExit::INTERRUPTED;
+    } catch (const ReplyCutShortError& e) {
+        // The port failed mid-dump: what arrived is not lost.
+        if (e.received().isEmpty())
+            throw;
+        std::fprintf(stderr, "ostrell-cli: %s: %s\n", failureKindName(e), e.what());
+        const QString kept =
+            SavedMeasuresFile::keepRawDump(e.received(), folder,
+                                           SavedMeasuresFile::rawDumpFileName(SavedMeasuresFile::fileName(
+                                               QDateTime::currentDateTime(), devEui)));
+        if (kept.isEmpty())
+            std::fputs("ostrell-cli: the part of the dump read could not be kept\n", stderr);
+        else
+            std::fprintf(stderr,
+                         "ostrell-cli: the part of the dump read is kept in %s\n"
+                         "ostrell-cli: read the flash again before erasing it\n",
+                         qPrintable(kept));
+        return CliExit::FAILURE;
     }
     if (dump.isEmpty()) {
         std::fputs("The board did not answer: nothing was read, the flash is untouched\n", stderr);
         return CliExit::BOARD_CODE;
     }
-    return finishSave(SavedMeasuresModel::saveDump(dump, kind, devEui, folder, QDateTime::currentDateTime()),
-                      kind, devEui, true);
+    return finishSave(
+        SavedMeasuresModel::saveBoardDump(dump, kind, devEui, folder, QDateTime::currentDateTime()), kind,
+        devEui, true);
 }
 
 int runDecode(const CliArguments& args) {
