@@ -108,7 +108,8 @@ int Reader::seriesFor(int channel, std::string_view unitBytes) {
     const int count = static_cast<int>(keys_.size());
     for (int i = 0; i < count; ++i) {
         const Key& k = keys_[(lastKey_ + i) % count];
-        if (k.channel == channel && std::string_view(k.unitBytes.constData(), k.unitBytes.size()) == unitBytes) {
+        if (k.channel == channel &&
+            std::string_view(k.unitBytes.constData(), k.unitBytes.size()) == unitBytes) {
             lastKey_ = (lastKey_ + i + 1) % count;
             return k.series;
         }
@@ -151,7 +152,8 @@ void Reader::addLine(std::string_view line) {
         const size_t comma = line.find(',', start);
         if (count == MAX_FIELDS)
             return bad(QStringLiteral("more than %1 fields").arg(MAX_FIELDS));
-        fields[count++] = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        fields[count++] =
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
@@ -160,7 +162,8 @@ void Reader::addLine(std::string_view line) {
         return bad(QStringLiteral("fewer than five fields (time, NA, NA, NA, DevEUI)"));
     double time = 0;
     if (!parseTime(fields[0], &time))
-        return bad(QStringLiteral("the time %1 is not of the form 2024-05-01 12:00:00+0000").arg(quoted(fields[0])));
+        return bad(
+            QStringLiteral("the time %1 is not of the form 2024-05-01 12:00:00+0000").arg(quoted(fields[0])));
     for (int i = 1; i <= 3; ++i)
         if (fields[i] != "NA")
             return bad(QStringLiteral("field %1 is %2, not NA").arg(i + 1).arg(quoted(fields[i])));
@@ -183,14 +186,18 @@ void Reader::addLine(std::string_view line) {
         if (!channel || *channel < 0 || *channel > 255 || c != StrictNumbers::trimmed(c))
             return bad(QStringLiteral("the channel %1 is not a number from 0 to 255").arg(quoted(c)));
         if (u.empty() || static_cast<int>(u.size()) > MAX_UNIT_CHARS || hasControl(u))
-            return bad(QStringLiteral("the unit %1 of channel %2 is not a unit").arg(quoted(u)).arg(*channel));
+            return bad(
+                QStringLiteral("the unit %1 of channel %2 is not a unit").arg(quoted(u)).arg(*channel));
         double value;
         if (v == "nan") {
             value = std::numeric_limits<double>::quiet_NaN();
         } else {
-            const std::optional<double> real = v == StrictNumbers::trimmed(v) ? StrictNumbers::toReal(v) : std::nullopt;
+            const std::optional<double> real =
+                v == StrictNumbers::trimmed(v) ? StrictNumbers::toReal(v) : std::nullopt;
             if (!real)
-                return bad(QStringLiteral("the value %1 of channel %2 is not a number").arg(quoted(v)).arg(*channel));
+                return bad(QStringLiteral("the value %1 of channel %2 is not a number")
+                               .arg(quoted(v))
+                               .arg(*channel));
             value = *real;
         }
         items[i] = {*channel, u, value};
@@ -240,7 +247,8 @@ public:
     void feed(const char* data, size_t size) {
         const char* end = data + size;
         while (data < end) {
-            const char* lf = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+            const char* lf =
+                static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
             const char* stop = lf ? lf : end;
             if (!tooLong_) {
                 if (rest_.empty() && lf) {

@@ -92,20 +92,24 @@ void TestSavedMeasuresReader::writtenBySave_data() {
 
     QTest::newRow("pelorn: two channels, sentinel as nan")
         << BoardName::PELORN
-        << QByteArray("size, timestamp, payload\n") + dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "01077FFF0206FFFF") +
-               dumpLine(T0 + 1200, "0107FF9C02060FA0")
+        << QByteArray("size, timestamp, payload\n") + dumpLine(T0, "010700FB02061000") +
+               dumpLine(T0 + 600, "01077FFF0206FFFF") + dumpLine(T0 + 1200, "0107FF9C02060FA0")
         << QStringList{QStringLiteral("1 DEGREES_CELSIUS: 0=25.1 600=nan 1200=-10.0"),
                        QStringLiteral("2 MILLI_AMP: 0=4.096 600=nan 1200=4.0")}
         << qint64(3);
     QTest::newRow("carvet: frequency and millimetres, a frame cut short")
         << BoardName::CARVET
-        << dumpLine(T0, "01160F424002090186A0") + dumpLine(T0 + 600, "0116") + dumpLine(T0 + 1200, "01160F4241020900C350")
-        << QStringList{QStringLiteral("1 HERTZ: 0=1000.0 1200=1000.001"), QStringLiteral("2 MILLI_METER: 0=10.0 1200=5.0")}
+        << dumpLine(T0, "01160F424002090186A0") + dumpLine(T0 + 600, "0116") +
+               dumpLine(T0 + 1200, "01160F4241020900C350")
+        << QStringList{QStringLiteral("1 HERTZ: 0=1000.0 1200=1000.001"),
+                       QStringLiteral("2 MILLI_METER: 0=10.0 1200=5.0")}
         << qint64(3);
     QTest::newRow("sumbra: five quantities on channel 0, degree signs")
         << BoardName::SUMBRA << dumpLine(T0, "00003039FFFFFF9C00035B600000002A000DBBA0")
-        << QStringList{QStringLiteral("0 TiltX(\u00B0): 0=1.2345"), QStringLiteral("0 TiltY(\u00B0): 0=429496.7196"),
-                       QStringLiteral("0 TiltZ(\u00B0): 0=90.0"), QStringLiteral("0 Temperature(\u00B0C): 0=22.0"),
+        << QStringList{QStringLiteral("0 TiltX(\u00B0): 0=1.2345"),
+                       QStringLiteral("0 TiltY(\u00B0): 0=429496.7196"),
+                       QStringLiteral("0 TiltZ(\u00B0): 0=90.0"),
+                       QStringLiteral("0 Temperature(\u00B0C): 0=22.0"),
                        QStringLiteral("0 Frame number: 0=42.0")}
         << qint64(1);
 }
@@ -116,7 +120,8 @@ void TestSavedMeasuresReader::writtenBySave() {
     QFETCH(QStringList, series);
     QFETCH(qint64, lines);
     const QString path = dir_.filePath(kind + QStringLiteral(".txt"));
-    const SavedMeasuresModel::SaveResult saved = SavedMeasuresModel::saveDumpToFile(dump, kind, DEV_EUI, path);
+    const SavedMeasuresModel::SaveResult saved =
+        SavedMeasuresModel::saveDumpToFile(dump, kind, DEV_EUI, path);
     QVERIFY(!saved.failure);
 
     const Measures m = readFile(path);
@@ -133,8 +138,9 @@ void TestSavedMeasuresReader::writtenByCliDecode() {
                                        dumpLine(T0, "010700FB") + dumpLine(T0 + 600, "010700FC"));
     const QString out = dir_.filePath(QStringLiteral("cli decoded.txt"));
     QProcess cli;
-    cli.start(QStringLiteral(OSTRELL_CLI_PATH), {QStringLiteral("decode"), QStringLiteral("--kind"), QStringLiteral("pelorn"),
-                                                 QStringLiteral("--dev-eui"), DEV_EUI, dumpPath, out});
+    cli.start(QStringLiteral(OSTRELL_CLI_PATH),
+              {QStringLiteral("decode"), QStringLiteral("--kind"), QStringLiteral("pelorn"),
+               QStringLiteral("--dev-eui"), DEV_EUI, dumpPath, out});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(seriesTexts(readFile(out)), QStringList{QStringLiteral("1 DEGREES_CELSIUS: 0=25.1 600=25.2")});
@@ -169,27 +175,35 @@ void TestSavedMeasuresReader::badLines_data() {
     QTest::newRow("empty") << QByteArray("") << QStringLiteral("empty line");
     QTest::newRow("dump line") << QByteArray("4, 1714564800, 010700FB")
                                << QStringLiteral("fewer than five fields (time, NA, NA, NA, DevEUI)");
-    QTest::newRow("local time form") << QByteArray("2024-05-01T12:00:00Z,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,1.0")
-                                     << QStringLiteral("the time \"2024-05-01T12:00:00Z\" is not of the form 2024-05-01 12:00:00+0000");
-    QTest::newRow("30 February") << QByteArray("2024-02-30 12:00:00+0000,NA,NA,NA,0011223344556677")
-                                 << QStringLiteral("the time \"2024-02-30 12:00:00+0000\" is not of the form 2024-05-01 12:00:00+0000");
+    QTest::newRow("local time form")
+        << QByteArray("2024-05-01T12:00:00Z,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,1.0")
+        << QStringLiteral("the time \"2024-05-01T12:00:00Z\" is not of the form 2024-05-01 12:00:00+0000");
+    QTest::newRow("30 February")
+        << QByteArray("2024-02-30 12:00:00+0000,NA,NA,NA,0011223344556677")
+        << QStringLiteral(
+               "the time \"2024-02-30 12:00:00+0000\" is not of the form 2024-05-01 12:00:00+0000");
     QTest::newRow("not NA") << QByteArray("2024-05-01 12:00:00+0000,NA,12,NA,0011223344556677")
                             << QStringLiteral("field 3 is \"12\", not NA");
-    QTest::newRow("unit without value") << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS")
-                                        << QStringLiteral("the values are not in threes (channel, unit, value)");
-    QTest::newRow("channel 256") << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,256,PERCENT,1.0")
+    QTest::newRow("unit without value")
+        << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS")
+        << QStringLiteral("the values are not in threes (channel, unit, value)");
+    QTest::newRow("channel 256") << QByteArray(
+                                        "2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,256,PERCENT,1.0")
                                  << QStringLiteral("the channel \"256\" is not a number from 0 to 255");
     QTest::newRow("empty unit") << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,,1.0")
                                 << QStringLiteral("the unit \"\" of channel 1 is not a unit");
-    QTest::newRow("decimal comma") << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,PERCENT,1;5")
+    QTest::newRow("decimal comma") << QByteArray(
+                                          "2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,PERCENT,1;5")
                                    << QStringLiteral("the value \"1;5\" of channel 1 is not a number");
     QTest::newRow("inf") << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,PERCENT,inf")
                          << QStringLiteral("the value \"inf\" of channel 1 is not a number");
     QTest::newRow("second item bad, first not kept")
-        << QByteArray("2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,30.0,2,MILLI_AMP,x")
+        << QByteArray(
+               "2024-05-01 12:00:00+0000,NA,NA,NA,0011223344556677,1,DEGREES_CELSIUS,30.0,2,MILLI_AMP,x")
         << QStringLiteral("the value \"x\" of channel 2 is not a number");
-    QTest::newRow("control character shown as ?") << QByteArray("2024-05-01 12:00:00+0000,N\x01,NA,NA,0011223344556677")
-                                                  << QStringLiteral("field 2 is \"N?\", not NA");
+    QTest::newRow("control character shown as ?")
+        << QByteArray("2024-05-01 12:00:00+0000,N\x01,NA,NA,0011223344556677")
+        << QStringLiteral("field 2 is \"N?\", not NA");
 }
 
 void TestSavedMeasuresReader::badLines() {
@@ -222,7 +236,8 @@ void TestSavedMeasuresReader::refused_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("why");
     QTest::newRow("empty") << QByteArray() << EMPTY_FILE_TEXT;
-    QTest::newRow("a dump text") << QByteArray("size, timestamp, payload\n4, 1714564800, 010700FB\n") << NOT_MEASURES_TEXT;
+    QTest::newRow("a dump text") << QByteArray("size, timestamp, payload\n4, 1714564800, 010700FB\n")
+                                 << NOT_MEASURES_TEXT;
     QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << NOT_MEASURES_TEXT;
     QTest::newRow("line ends only") << QByteArray("\r\n\r\n") << NOT_MEASURES_TEXT;
 }
