@@ -22,8 +22,8 @@ MeasuresPlot::MeasuresPlot(QCustomPlot& plot) : plot_(plot) {
 }
 
 QColor MeasuresPlot::colour(int index) {
-    static const QColor palette[] = {QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),
-                                     QColor(255, 127, 14), QColor(148, 103, 189), QColor(140, 86, 75),
+    static const QColor palette[] = {QColor(31, 119, 180),  QColor(214, 39, 40),   QColor(44, 160, 44),
+                                     QColor(255, 127, 14),  QColor(148, 103, 189), QColor(140, 86, 75),
                                      QColor(227, 119, 194), QColor(23, 190, 207)};
     return palette[index % 8];
 }
@@ -106,7 +106,8 @@ void MeasuresPlot::fit() {
         QCPAxis* values = rect->axis(QCPAxis::atLeft);
         values->rescale();
         QCPRange range = values->range();
-        const double pad = range.size() > 0 ? range.size() * 0.05 : std::max(1.0, std::fabs(range.center()) * 0.05);
+        const double pad =
+            range.size() > 0 ? range.size() * 0.05 : std::max(1.0, std::fabs(range.center()) * 0.05);
         values->setRange(range.lower - pad, range.upper + pad);
     }
     if (!std::isfinite(lower))

@@ -22,6 +22,8 @@ const QString MeasuresWindow::EXPORT_PNG_TEXT = QStringLiteral("Export PNG");
 const QString MeasuresWindow::EXPORT_CSV_TEXT = QStringLiteral("Export CSV");
 const QString MeasuresWindow::PNG_FAILED_TEXT = QStringLiteral("The picture could not be written to %1");
 const QString MeasuresWindow::EXPORTED_TEXT = QStringLiteral("Exported to %1");
+const QString MeasuresWindow::OPEN_TEXT = QStringLiteral("Open saved file\u2026");
+const QString MeasuresWindow::OPEN_FILTER = QStringLiteral("Saved measures (*.txt);;All files (*)");
 
 MeasuresWindow::MeasuresWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(1100, 750);
@@ -107,6 +109,23 @@ void MeasuresWindow::open(const QString& path) {
     viewModel_.open(path);
 }
 
+MeasuresWindow* MeasuresWindow::showFile(const QString& path, QWidget* parent) {
+    auto* window = new MeasuresWindow(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open(path);
+    window->show();
+    return window;
+}
+
+void MeasuresWindow::chooseAndShow(QWidget* parent) {
+    static QString lastFolder = QDir::homePath();
+    const QString path = QFileDialog::getOpenFileName(parent, OPEN_TEXT, lastFolder, OPEN_FILTER);
+    if (path.isEmpty())
+        return;
+    lastFolder = QFileInfo(path).absolutePath();
+    showFile(path, parent);
+}
+
 void MeasuresWindow::opened() {
     progressBar_Reading->hide();
     label_Summary->setText(viewModel_.summary());
@@ -161,18 +180,18 @@ bool MeasuresWindow::exportCsv(const QString& path) {
 
 void MeasuresWindow::chooseAndExportPng() {
     const QString base = QFileInfo(viewModel_.path()).completeBaseName();
-    const QString path = QFileDialog::getSaveFileName(this, EXPORT_PNG_TEXT,
-                                                      QFileInfo(viewModel_.path()).dir().filePath(base + QStringLiteral(".png")),
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, EXPORT_PNG_TEXT, QFileInfo(viewModel_.path()).dir().filePath(base + QStringLiteral(".png")),
+        QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty())
         exportPng(path);
 }
 
 void MeasuresWindow::chooseAndExportCsv() {
     const QString base = QFileInfo(viewModel_.path()).completeBaseName();
-    const QString path = QFileDialog::getSaveFileName(this, EXPORT_CSV_TEXT,
-                                                      QFileInfo(viewModel_.path()).dir().filePath(base + QStringLiteral(".csv")),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, EXPORT_CSV_TEXT, QFileInfo(viewModel_.path()).dir().filePath(base + QStringLiteral(".csv")),
+        QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportCsv(path);
 }

@@ -28,8 +28,14 @@ public:
     static const QString EXPORT_CSV_TEXT;
     static const QString PNG_FAILED_TEXT;
     static const QString EXPORTED_TEXT; // %1: path
+    static const QString OPEN_TEXT;     // the menu entry
+    static const QString OPEN_FILTER;
+    // "Open saved file…": the file chooser, then the file in a window.
+    static void chooseAndShow(QWidget* parent);
 
     void open(const QString& path);
+    // A window of its own for the file, deleted when closed.
+    static MeasuresWindow* showFile(const QString& path, QWidget* parent);
     MeasuresViewModel& viewModel() { return viewModel_; }
 
     // The exports the buttons make after their file dialog; false and a

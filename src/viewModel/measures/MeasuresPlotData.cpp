@@ -133,7 +133,8 @@ std::vector<PlotGroup> groups(SavedMeasuresReader::Measures&& measures, const QS
             // A board whose clock was set back: the plot needs time order.
             std::vector<size_t> order(p.keys.size());
             std::iota(order.begin(), order.end(), size_t(0));
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p.keys[a] < p.keys[b]; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return p.keys[a] < p.keys[b]; });
             std::vector<double> keys(order.size()), values(order.size());
             for (size_t i = 0; i < order.size(); ++i) {
                 keys[i] = p.keys[order[i]];
@@ -145,7 +146,8 @@ std::vector<PlotGroup> groups(SavedMeasuresReader::Measures&& measures, const QS
         insertGaps(p, gapThreshold(p.keys));
 
         const QString label = unitLabel(s.unit);
-        auto group = std::find_if(result.begin(), result.end(), [&](const PlotGroup& g) { return g.unitLabel == label; });
+        auto group = std::find_if(result.begin(), result.end(),
+                                  [&](const PlotGroup& g) { return g.unitLabel == label; });
         if (group == result.end()) {
             result.push_back({label, {}});
             group = result.end() - 1;

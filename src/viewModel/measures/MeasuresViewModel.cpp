@@ -51,7 +51,8 @@ void MeasuresViewModel::open(const QString& path) {
                     if (percent != lastPercent) {
                         lastPercent = percent;
                         QMetaObject::invokeMethod(
-                            this, [this, generation, percent] {
+                            this,
+                            [this, generation, percent] {
                                 if (generation == generation_)
                                     emit signal_progress(percent);
                             },
@@ -103,8 +104,9 @@ QString MeasuresViewModel::summary() const {
 }
 
 QString MeasuresViewModel::cursorText(double t) const {
-    QStringList parts{QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(t * 1000)), Qt::LocalTime)
-                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    QStringList parts{
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(t * 1000)), Qt::LocalTime)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     for (const MeasuresPlotData::PlotGroup& g : groups_)
         for (const MeasuresPlotData::PlotSeries& s : g.series) {
             const double v = MeasuresPlotData::valueAt(s, t);

@@ -21,11 +21,11 @@ public:
     explicit MeasuresViewModel(QObject* parent = nullptr);
     ~MeasuresViewModel() override;
 
-    static const QString READING_TEXT;      // %1: file name
-    static const QString SUMMARY_TEXT;      // %1 lines read, %2 channels
-    static const QString BAD_LINES_TEXT;    // %1 lines that do not read
+    static const QString READING_TEXT;   // %1: file name
+    static const QString SUMMARY_TEXT;   // %1 lines read, %2 channels
+    static const QString BAD_LINES_TEXT; // %1 lines that do not read
     static const QString BAD_LINES_CUT_TEXT;
-    static const QString CSV_FAILED_TEXT;   // %1: why
+    static const QString CSV_FAILED_TEXT; // %1: why
 
     // Only these channels are plotted; all when empty.
     void setChannels(const QSet<int>& channels) { channels_ = channels; }

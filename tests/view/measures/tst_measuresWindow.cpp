@@ -88,22 +88,25 @@ void TestMeasuresWindow::plotsSavedFile_data() {
         << dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "01077FFF02061001") +
                dumpLine(T0 + 1200, "010700FC02061002") + dumpLine(T0 + 7200, "010700FD02061003") +
                dumpLine(T0 + 7800, "010700FE02061004")
-        << QStringList{QStringLiteral("\u00B0C; Channel 1: 0=25.1 600=nan 1200=25.2 4200=nan 7200=25.3 7800=25.4"),
-                       QStringLiteral("mA; Channel 2: 0=4.096 600=4.097 1200=4.098 4200=nan 7200=4.099 7800=4.1")};
+        << QStringList{
+               QStringLiteral("\u00B0C; Channel 1: 0=25.1 600=nan 1200=25.2 4200=nan 7200=25.3 7800=25.4"),
+               QStringLiteral("mA; Channel 2: 0=4.096 600=4.097 1200=4.098 4200=nan 7200=4.099 7800=4.1")};
     QTest::newRow("carvet: hertz and millimetres on four channels")
         << BoardName::CARVET
         << dumpLine(T0, "01160F424002160F424003090186A004090186A0") +
                dumpLine(T0 + 600, "01160F424102160F424203090186A104090186A2")
-        << QStringList{QStringLiteral("Hz; Channel 1: 0=1000.0 600=1000.001; Channel 2: 0=1000.0 600=1000.002"),
-                       QStringLiteral("mm; Channel 3: 0=10.0 600=10.0001; Channel 4: 0=10.0 600=10.0002")};
+        << QStringList{
+               QStringLiteral("Hz; Channel 1: 0=1000.0 600=1000.001; Channel 2: 0=1000.0 600=1000.002"),
+               QStringLiteral("mm; Channel 3: 0=10.0 600=10.0001; Channel 4: 0=10.0 600=10.0002")};
     QTest::newRow("sumbra: tilts together, temperature, frame number")
         << BoardName::SUMBRA
         << dumpLine(T0, "00003039FFFFFF9C00035B600000002A000DBBA0") +
                dumpLine(T0 + 600, "0000303AFFFFFF9C00035B600000002B000DBBA0")
-        << QStringList{QStringLiteral("\u00B0; TiltX: 0=1.2345 600=1.2346; TiltY: 0=429496.7196 600=429496.7196; "
-                                      "TiltZ: 0=90.0 600=90.0"),
-                       QStringLiteral("\u00B0C; Temperature: 0=22.0 600=22.0"),
-                       QStringLiteral("frame number; Frame number: 0=42.0 600=43.0")};
+        << QStringList{
+               QStringLiteral("\u00B0; TiltX: 0=1.2345 600=1.2346; TiltY: 0=429496.7196 600=429496.7196; "
+                              "TiltZ: 0=90.0 600=90.0"),
+               QStringLiteral("\u00B0C; Temperature: 0=22.0 600=22.0"),
+               QStringLiteral("frame number; Frame number: 0=42.0 600=43.0")};
 }
 
 void TestMeasuresWindow::plotsSavedFile() {
@@ -126,7 +129,8 @@ void TestMeasuresWindow::badLinesListed() {
     const QString saved = save(BoardName::PELORN, dumpLine(T0, "010700FB") + dumpLine(T0 + 600, "010700FC"),
                                QStringLiteral("bad lines.txt"));
     QByteArray content = SavedMeasuresTestSupport::readAll(saved);
-    content.insert(content.indexOf("\r\n") + 2, "garbage\r\n2024-05-01 12:05:00+0000,NA,NA,NA,x,1,DEGREES_CELSIUS,hot\r\n");
+    content.insert(content.indexOf("\r\n") + 2,
+                   "garbage\r\n2024-05-01 12:05:00+0000,NA,NA,NA,x,1,DEGREES_CELSIUS,hot\r\n");
     QFile file(saved);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -161,8 +165,9 @@ void TestMeasuresWindow::refusedFile() {
 }
 
 void TestMeasuresWindow::zoomSharedAndFit() {
-    const QString path = save(BoardName::PELORN, dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC02061001"),
-                              QStringLiteral("zoom.txt"));
+    const QString path =
+        save(BoardName::PELORN, dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC02061001"),
+             QStringLiteral("zoom.txt"));
     MeasuresWindow window;
     window.show();
     QVERIFY(openAndWait(window, path));
@@ -174,8 +179,8 @@ void TestMeasuresWindow::zoomSharedAndFit() {
     // The wheel over the second plot zooms the time of both.
     QCustomPlot* plot = window.plot();
     const QPoint centre = rects[1]->rect().center();
-    QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(plot, &wheel);
     const QCPRange zoomed = rects[1]->axis(QCPAxis::atBottom)->range();
     QVERIFY(zoomed.size() < fitted.size());
@@ -187,8 +192,9 @@ void TestMeasuresWindow::zoomSharedAndFit() {
 }
 
 void TestMeasuresWindow::cursorTellsValues() {
-    const QString path = save(BoardName::PELORN, dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC02061001"),
-                              QStringLiteral("cursor.txt"));
+    const QString path =
+        save(BoardName::PELORN, dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC02061001"),
+             QStringLiteral("cursor.txt"));
     MeasuresWindow window;
     window.show();
     QVERIFY(openAndWait(window, path));
@@ -203,10 +209,11 @@ void TestMeasuresWindow::cursorTellsValues() {
 }
 
 void TestMeasuresWindow::exports() {
-    const QString path = save(BoardName::PELORN,
-                              dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC") +
-                                  dumpLine(T0 + 1200, "01077FFF02061001") + dumpLine(T0 + 9000, "010700FD02061002"),
-                              QStringLiteral("export.txt"));
+    const QString path =
+        save(BoardName::PELORN,
+             dumpLine(T0, "010700FB02061000") + dumpLine(T0 + 600, "010700FC") +
+                 dumpLine(T0 + 1200, "01077FFF02061001") + dumpLine(T0 + 9000, "010700FD02061002"),
+             QStringLiteral("export.txt"));
     MeasuresWindow window;
     window.resize(800, 600);
     window.show();
@@ -214,12 +221,12 @@ void TestMeasuresWindow::exports() {
 
     const QString csv = dir_.filePath(QStringLiteral("export.csv"));
     QVERIFY(window.exportCsv(csv));
-    QCOMPARE(SavedMeasuresTestSupport::readAll(csv),
-             QByteArray("time (UTC),Channel 1 (\xC2\xB0" "C),Channel 2 (mA)\r\n"
-                        "2024-05-01 12:00:00+0000,25.1,4.096\r\n"
-                        "2024-05-01 12:10:00+0000,25.2,\r\n"
-                        "2024-05-01 12:20:00+0000,nan,4.097\r\n"
-                        "2024-05-01 14:30:00+0000,25.3,4.098\r\n"));
+    QCOMPARE(SavedMeasuresTestSupport::readAll(csv), QByteArray("time (UTC),Channel 1 (\xC2\xB0"
+                                                                "C),Channel 2 (mA)\r\n"
+                                                                "2024-05-01 12:00:00+0000,25.1,4.096\r\n"
+                                                                "2024-05-01 12:10:00+0000,25.2,\r\n"
+                                                                "2024-05-01 12:20:00+0000,nan,4.097\r\n"
+                                                                "2024-05-01 14:30:00+0000,25.3,4.098\r\n"));
 
     const QString png = dir_.filePath(QStringLiteral("export.png"));
     QVERIFY(window.exportPng(png));
