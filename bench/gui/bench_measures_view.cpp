@@ -33,9 +33,12 @@ const QString& millionLineFile() {
         QByteArray chunk;
         const qint64 t0 = 1514764800; // 2018-01-01
         for (int i = 0; i < LINES; ++i) {
-            const QDateTime t = QDateTime::fromSecsSinceEpoch(t0 + qint64(i) * 600 + (i > LINES / 2 ? 86400 : 0), Qt::UTC);
-            chunk += t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "+0000,NA,NA,NA,0011223344556677";
-            chunk += ",1,DEGREES_CELSIUS," + QByteArray(numberText(std::round(200 + 100 * std::sin(i / 144.0)) / 10).c_str());
+            const QDateTime t =
+                QDateTime::fromSecsSinceEpoch(t0 + qint64(i) * 600 + (i > LINES / 2 ? 86400 : 0), Qt::UTC);
+            chunk += t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() +
+                     "+0000,NA,NA,NA,0011223344556677";
+            chunk += ",1,DEGREES_CELSIUS," +
+                     QByteArray(numberText(std::round(200 + 100 * std::sin(i / 144.0)) / 10).c_str());
             chunk += ",2,MILLI_AMP," + QByteArray(numberText(4 + (i % 16000) / 1000.0).c_str());
             chunk += ",3,MILLI_METER," + QByteArray(numberText(10 + (i % 977) / 10000.0).c_str());
             chunk += ",4,HERTZ," + QByteArray(numberText(1000 + (i % 311) / 1000.0).c_str()) + "\r\n";

@@ -27,7 +27,8 @@ QSet<int> channelsOption(const CliArguments& args) {
     for (const QString& item : args.value(QStringLiteral("channels")).split(QLatin1Char(','))) {
         const std::optional<int> channel = StrictNumbers::toInt(item);
         if (!channel || *channel < 0 || *channel > 255)
-            throw UsageError{QStringLiteral("--channels: \"%1\" is not a channel number from 0 to 255").arg(item)};
+            throw UsageError{
+                QStringLiteral("--channels: \"%1\" is not a channel number from 0 to 255").arg(item)};
         channels.insert(*channel);
     }
     return channels;
@@ -49,7 +50,8 @@ int runPlot(const CliArguments& args) {
         badLines.append(QJsonObject{{QStringLiteral("line"), bad.number}, {QStringLiteral("why"), bad.why}});
     report.insert(QStringLiteral("badLines"), badLines);
 
-    const std::vector<MeasuresPlotData::PlotGroup> groups = MeasuresPlotData::groups(std::move(measures), channels);
+    const std::vector<MeasuresPlotData::PlotGroup> groups =
+        MeasuresPlotData::groups(std::move(measures), channels);
     if (groups.empty())
         throw std::runtime_error("none of the channels asked for is in " + in.toStdString());
     QJsonArray plots;
@@ -57,7 +59,8 @@ int runPlot(const CliArguments& args) {
         QJsonArray series;
         for (const MeasuresPlotData::PlotSeries& s : group.series)
             series.append(s.name);
-        plots.append(QJsonObject{{QStringLiteral("unit"), group.unitLabel}, {QStringLiteral("series"), series}});
+        plots.append(
+            QJsonObject{{QStringLiteral("unit"), group.unitLabel}, {QStringLiteral("series"), series}});
     }
     report.insert(QStringLiteral("plots"), plots);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTextCodec>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -95,7 +96,9 @@ bool parseTime(std::string_view t, double* seconds) {
     return true;
 }
 
-Reader::Reader() = default;
+Reader::Reader() {
+    fields_.reserve(MAX_FIELDS);
+}
 
 void Reader::bad(const QString& why) {
     ++m_.badLineCount;
@@ -126,6 +129,13 @@ int Reader::seriesFor(int channel, std::string_view unitBytes) {
         Series s;
         s.channel = channel;
         s.unit = unit;
+        if (expectedBytes_ > 0 && lineBytes_ > 0) {
+            // Room for as many points as the file seems to hold lines, so a
+            // million points are not copied over and over as they come.
+            const qint64 lines = std::min<qint64>(expectedBytes_ / lineBytes_ + 16, qint64(1) << 24);
+            s.times.reserve(static_cast<size_t>(lines));
+            s.values.reserve(static_cast<size_t>(lines));
+        }
         m_.series.push_back(std::move(s));
         series = static_cast<int>(m_.series.size()) - 1;
     }
@@ -141,23 +151,26 @@ void Reader::addLine(std::string_view line) {
         line.remove_prefix(3);
     if (line.empty())
         return bad(QStringLiteral("empty line"));
+    if (lineBytes_ == 0)
+        lineBytes_ = static_cast<qint64>(line.size()) + 1;
     if (line.size() > MAX_LINE_BYTES)
         return bad(QStringLiteral("longer than %1 bytes").arg(MAX_LINE_BYTES));
 
-    // Fields between commas; no field holds a comma.
-    constexpr int MAX_FIELDS = 5 + 3 * 256;
-    std::string_view fields[MAX_FIELDS];
-    int count = 0;
+    // Fields between commas; no field holds a comma. The vectors are the
+    // reader's, so a million lines allocate nothing.
+    std::vector<std::string_view>& fields = fields_;
+    fields.clear();
     for (size_t start = 0;;) {
         const size_t comma = line.find(',', start);
-        if (count == MAX_FIELDS)
+        if (fields.size() == size_t(MAX_FIELDS))
             return bad(QStringLiteral("more than %1 fields").arg(MAX_FIELDS));
-        fields[count++] =
-            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        fields.push_back(
+            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
+    const int count = static_cast<int>(fields.size());
     if (count < 5)
         return bad(QStringLiteral("fewer than five fields (time, NA, NA, NA, DevEUI)"));
     double time = 0;
@@ -173,15 +186,12 @@ void Reader::addLine(std::string_view line) {
         return bad(QStringLiteral("the values are not in threes (channel, unit, value)"));
 
     // The whole line is checked before any of it is kept: a line reads whole or not at all.
-    struct Item {
-        int channel;
-        std::string_view unit;
-        double value;
-    };
-    Item items[256];
+    std::vector<Item>& items = items_;
     const int itemCount = (count - 5) / 3;
+    items.resize(static_cast<size_t>(itemCount));
     for (int i = 0; i < itemCount; ++i) {
-        const std::string_view c = fields[5 + 3 * i], u = fields[6 + 3 * i], v = fields[7 + 3 * i];
+        const size_t at = static_cast<size_t>(5 + 3 * i);
+        const std::string_view c = fields[at], u = fields[at + 1], v = fields[at + 2];
         const std::optional<int> channel = StrictNumbers::toInt(c);
         if (!channel || *channel < 0 || *channel > 255 || c != StrictNumbers::trimmed(c))
             return bad(QStringLiteral("the channel %1 is not a number from 0 to 255").arg(quoted(c)));
@@ -200,24 +210,23 @@ void Reader::addLine(std::string_view line) {
                                .arg(*channel));
             value = *real;
         }
-        items[i] = {*channel, u, value};
+        items[static_cast<size_t>(i)] = {*channel, u, value, 0};
     }
-    int seriesOf[256];
-    for (int i = 0; i < itemCount; ++i) {
-        seriesOf[i] = seriesFor(items[i].channel, items[i].unit);
-        if (seriesOf[i] < 0)
+    for (Item& item : items) {
+        item.series = seriesFor(item.channel, item.unit);
+        if (item.series < 0)
             return bad(QStringLiteral("more than %1 channels and units in the file").arg(MAX_SERIES));
     }
 
     if (m_.readLines == 0)
         m_.devEui = decoded(fields[4]);
     ++m_.readLines;
-    for (int i = 0; i < itemCount; ++i) {
-        Series& s = m_.series[static_cast<size_t>(seriesOf[i])];
+    for (const Item& item : items) {
+        Series& s = m_.series[static_cast<size_t>(item.series)];
         if (!s.times.empty() && time < s.times.back())
             m_.sorted = false;
         s.times.push_back(time);
-        s.values.push_back(items[i].value);
+        s.values.push_back(item.value);
     }
 }
 
@@ -226,10 +235,12 @@ Measures Reader::finish() {
         throw ReadError(EMPTY_FILE_TEXT.toStdString());
     if (m_.readLines == 0)
         throw ReadError(NOT_MEASURES_TEXT.toStdString());
-    for (Series& s : m_.series) {
-        s.times.shrink_to_fit();
-        s.values.shrink_to_fit();
-    }
+    for (Series& s : m_.series)
+        if (s.times.capacity() > s.times.size() + s.times.size() / 4) {
+            // Room kept for lines that turned out to be fewer.
+            s.times.shrink_to_fit();
+            s.values.shrink_to_fit();
+        }
     Measures done = std::move(m_);
     m_ = Measures();
     keys_.clear();
@@ -308,6 +319,7 @@ Measures readFile(const QString& path, const Progress& progress) {
     if (size > MAX_FILE_BYTES)
         throw ReadError(TOO_LARGE_TEXT.arg(size >> 20).arg(MAX_FILE_BYTES >> 20).toStdString());
     Reader reader;
+    reader.expectBytes(size);
     LineSplitter lines(reader);
     std::vector<char> buffer(static_cast<size_t>(CHUNK_BYTES));
     qint64 done = 0;

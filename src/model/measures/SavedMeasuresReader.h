@@ -74,6 +74,8 @@ inline const QString CANNOT_OPEN_TEXT = QStringLiteral("The file cannot be opene
 class Reader {
 public:
     Reader();
+    // The size of the whole text, when known: series are sized for it.
+    void expectBytes(qint64 bytes) { expectedBytes_ = bytes; }
     // One line without its line end (a CR before the LF is taken off here).
     void addLine(std::string_view line);
     // The measures so far; throws ReadError when no line has read.
@@ -92,6 +94,18 @@ private:
     };
     std::vector<Key> keys_;
     int lastKey_ = 0;
+    qint64 expectedBytes_ = 0;
+    qint64 lineBytes_ = 0; // of the first line
+    // The pieces of the line being read.
+    static constexpr int MAX_FIELDS = 5 + 3 * 256;
+    struct Item {
+        int channel;
+        std::string_view unit;
+        double value;
+        int series;
+    };
+    std::vector<std::string_view> fields_;
+    std::vector<Item> items_;
 };
 
 // The whole text at once (the fuzz target's entry).

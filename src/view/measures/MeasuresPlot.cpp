@@ -15,6 +15,7 @@ const QString CURSOR_LAYER = QStringLiteral("cursor");
 MeasuresPlot::MeasuresPlot(QCustomPlot& plot) : plot_(plot) {
     plot_.setAutoAddPlottableToLegend(false);
     plot_.setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot_.setPlottingHint(QCP::phFastPolylines, true);
     // The cursor moves on a layer of its own, so the millions of points
     // below are not drawn again for it.
     plot_.addLayer(CURSOR_LAYER, plot_.layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
@@ -40,6 +41,7 @@ void MeasuresPlot::setGroups(const std::vector<MeasuresPlotData::PlotGroup>& gro
     ticker->setDateTimeFormat(QStringLiteral("yyyy-MM-dd\nHH:mm:ss"));
 
     int row = 0;
+    int index = 0; // across plots: every channel keeps a colour of its own
     for (const MeasuresPlotData::PlotGroup& group : groups) {
         auto* rect = new QCPAxisRect(&plot_);
         plot_.plotLayout()->addElement(row++, 0, rect);
@@ -54,15 +56,17 @@ void MeasuresPlot::setGroups(const std::vector<MeasuresPlotData::PlotGroup>& gro
         legend->setLayer(QStringLiteral("legend"));
         legend->setBrush(QColor(255, 255, 255, 200));
 
-        int index = 0;
         for (const MeasuresPlotData::PlotSeries& s : group.series) {
             QCPGraph* graph = plot_.addGraph(time, rect->axis(QCPAxis::atLeft));
             graph->setName(s.name);
-            graph->setPen(QPen(colour(index++), 1.5));
+            // One pixel wide: a wider pen strokes the whole sampled line as a
+            // path, seconds for a million points.
+            graph->setPen(QPen(colour(index++), 1));
             graph->setAdaptiveSampling(true);
-            QVector<QCPGraphData> points(static_cast<int>(s.keys.size()));
+            QVector<QCPGraphData> points;
+            points.reserve(static_cast<int>(s.keys.size()));
             for (size_t i = 0; i < s.keys.size(); ++i)
-                points[static_cast<int>(i)] = QCPGraphData(s.keys[i], s.values[i]);
+                points.append(QCPGraphData(s.keys[i], s.values[i]));
             graph->data()->set(points, true);
             graph->addToLegend(legend);
         }

@@ -59,7 +59,8 @@ private:
 void TestCliPlot::initTestCase() {
     saved_ = dir_.filePath(QStringLiteral("pelorn.txt"));
     QByteArray dump = dumpLine(1714564800, "010700FB02061000") + dumpLine(1714565400, "010700FC02061001");
-    QVERIFY(!SavedMeasuresModel::saveDumpToFile(dump, BoardName::PELORN, SavedMeasuresTestSupport::DEV_EUI, saved_)
+    QVERIFY(!SavedMeasuresModel::saveDumpToFile(dump, BoardName::PELORN, SavedMeasuresTestSupport::DEV_EUI,
+                                                saved_)
                  .failure);
     QFile file(saved_);
     QVERIFY(file.open(QIODevice::Append));
@@ -91,7 +92,12 @@ void TestCliPlot::plot() {
              plots.toUtf8());
     QCOMPARE(report.value(QStringLiteral("readLines")).toInt(), 2);
     QCOMPARE(report.value(QStringLiteral("badLineCount")).toInt(), 1);
-    QCOMPARE(report.value(QStringLiteral("badLines")).toArray().at(0).toObject().value(QStringLiteral("line")).toInt(),
+    QCOMPARE(report.value(QStringLiteral("badLines"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("line"))
+                 .toInt(),
              3);
     const QImage image(png);
     QCOMPARE(image.size(), QSize(1400, height));
@@ -101,12 +107,13 @@ void TestCliPlot::refused_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("channel not a number") << QStringList{QStringLiteral("--channels"), QStringLiteral("1,x")} << 2
-                                          << QStringLiteral("--channels: \"x\" is not a channel number from 0 to 255");
-    QTest::newRow("channel not in the file") << QStringList{QStringLiteral("--channels"), QStringLiteral("9")} << 3
-                                             << QStringLiteral("none of the channels asked for is in");
-    QTest::newRow("not a saved-measures file") << QStringList{QStringLiteral("NOT_MEASURES")} << 3
-                                               << SavedMeasuresReader::NOT_MEASURES_TEXT;
+    QTest::newRow("channel not a number")
+        << QStringList{QStringLiteral("--channels"), QStringLiteral("1,x")} << 2
+        << QStringLiteral("--channels: \"x\" is not a channel number from 0 to 255");
+    QTest::newRow("channel not in the file") << QStringList{QStringLiteral("--channels"), QStringLiteral("9")}
+                                             << 3 << QStringLiteral("none of the channels asked for is in");
+    QTest::newRow("not a saved-measures file")
+        << QStringList{QStringLiteral("NOT_MEASURES")} << 3 << SavedMeasuresReader::NOT_MEASURES_TEXT;
 }
 
 void TestCliPlot::refused() {
