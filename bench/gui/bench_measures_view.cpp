@@ -64,6 +64,8 @@ void BM_OpenAndDraw(benchmark::State& state) {
     const QString path = millionLineFile();
     for (auto _ : state) {
         resetPeakResident();
+        // What the process held before: Qt, the fonts, the benchmark itself.
+        state.counters["before_open_MB"] = static_cast<double>(statusKiB("VmRSS")) / 1024;
         QElapsedTimer timer;
         timer.start();
         auto window = std::make_unique<MeasuresWindow>();

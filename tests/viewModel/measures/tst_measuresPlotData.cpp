@@ -22,7 +22,8 @@ void TestMeasuresPlotData::label_data() {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("label");
     QTest::newRow("typed") << QStringLiteral("DEGREES_CELSIUS") << QStringLiteral("\u00B0C");
-    QTest::newRow("Sumbra temperature") << QStringLiteral("Temperature(\u00B0C)") << QStringLiteral("\u00B0C");
+    QTest::newRow("Sumbra temperature")
+        << QStringLiteral("Temperature(\u00B0C)") << QStringLiteral("\u00B0C");
     QTest::newRow("Sumbra tilt") << QStringLiteral("TiltX(\u00B0)") << QStringLiteral("\u00B0");
     QTest::newRow("typed tilt") << QStringLiteral("DEGREES_X") << QStringLiteral("\u00B0");
     QTest::newRow("Sumbra frame number") << QStringLiteral("Frame number") << QStringLiteral("frame number");
