@@ -62,7 +62,6 @@ private:
     std::vector<SavedMeasuresReader::BadLine> badLines_;
     qint64 badLineCount_ = 0;
     qint64 readLines_ = 0;
-    qint64 emptyLines_ = 0;
     // Last: joined first on destruction, while the rest still exists.
     QThreadPool pool_;
 };
