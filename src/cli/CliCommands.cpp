@@ -22,6 +22,9 @@ const QList<CliCommand>& commands() {
         eraseFlashCommand(),
         dumpCommand(),
         decodeCommand(),
+#ifdef OSTRELL_CLI_PLOT
+        plotCommand(),
+#endif
         checkDeviceCommand(),
         checkGatewayCommand(),
         firmwareCheckCommand(),

@@ -4,8 +4,21 @@
 #include "model/SupportLog.h"
 
 #include <QCoreApplication>
+#include <cstring>
+#ifdef OSTRELL_CLI_PLOT
+#include <QApplication>
+#endif
 
 int main(int argc, char** argv) {
+#ifdef OSTRELL_CLI_PLOT
+    // plot draws with the desktop program's widgets, on no display.
+    if (argc > 1 && std::strcmp(argv[1], "plot") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("ostrell-cli"));
+        return runCli(QCoreApplication::arguments());
+    }
+#endif
     QCoreApplication app(argc, argv);
     // The desktop program's names: whatever ostrell-cli keeps per user lives
     // in the same folders.

@@ -4,8 +4,10 @@
 #include "addOns/ui/WaitingSpinner.h"
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"
+#include "view/measures/MeasuresWindow.h"
 #include "viewModel/FailureGuard.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,12 +18,29 @@
 const QString SavedMeasuresView::FOLDER_DIALOG_TITLE = QStringLiteral("Select a folder");
 const QString SavedMeasuresView::CANCEL_TEXT = QStringLiteral("Cancel");
 const QString SavedMeasuresView::CANCEL_PROGRESS_TEXT = QStringLiteral("Cancel (%1 received)");
+const QString SavedMeasuresView::SHOW_GRAPH_TEXT = QStringLiteral("Show graph");
 
 SavedMeasuresView::SavedMeasuresView(UiSavedMeasuresZone& ui, UserInteractionDisplay& userInteraction,
                                      Model& model, QWidget* dialogParent, QObject* parent)
     : QObject(parent), ui_(ui), model_(model), dialogParent_(dialogParent), viewModel_(model) {
     ui_.pushButton_CancelRead->hide();
     wire(userInteraction);
+    addShowGraph();
+}
+
+void SavedMeasuresView::addShowGraph() {
+    pushButton_ShowGraph = new QPushButton(SHOW_GRAPH_TEXT, ui_.pushButton_ReadData->parentWidget());
+    pushButton_ShowGraph->setObjectName(QStringLiteral("pushButton_ShowGraph"));
+    pushButton_ShowGraph->hide();
+    if (auto* column = ui_.pushButton_ReadData->parentWidget()->findChild<QBoxLayout*>(
+            QStringLiteral("verticalLayout_SavedMeasuresActions")))
+        column->insertWidget(column->indexOf(ui_.pushButton_CancelRead) + 1, pushButton_ShowGraph);
+    connect(&viewModel_, &SavedMeasuresViewModel::signal_fileSaved, this, [this](const QString& path) {
+        savedPath_ = path;
+        pushButton_ShowGraph->show();
+    });
+    connect(pushButton_ShowGraph, &QPushButton::clicked, this,
+            [this] { MeasuresWindow::showFile(savedPath_, dialogParent_); });
 }
 
 void SavedMeasuresView::wire(UserInteractionDisplay& userInteraction) {
@@ -43,6 +62,8 @@ void SavedMeasuresView::wire(UserInteractionDisplay& userInteraction) {
 }
 
 void SavedMeasuresView::setup() {
+    // The file of the previous board is not this board's.
+    pushButton_ShowGraph->hide();
     ui_.textEdit_SavedFileLocation->setPlainText(QDir::toNativeSeparators(viewModel_.currentFolder()));
     ui_.label_OccupiedSpace->setText(model_.lastDefaultParameters.ExternalFlashOccupiedSpace);
 }

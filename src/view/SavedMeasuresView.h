@@ -7,6 +7,7 @@
 #include <QString>
 
 class Model;
+class QPushButton;
 class QWidget;
 class UiSavedMeasuresZone;
 class UserInteractionDisplay;
@@ -21,6 +22,7 @@ public:
     static const QString FOLDER_DIALOG_TITLE;
     static const QString CANCEL_TEXT;
     static const QString CANCEL_PROGRESS_TEXT; // %1: amount received, e.g. "1.2 MB"
+    static const QString SHOW_GRAPH_TEXT;
 
     SavedMeasuresViewModel& viewModel() { return viewModel_; }
 
@@ -37,9 +39,13 @@ private:
     void wire(UserInteractionDisplay& userInteraction);
     void showReadRunning(bool isRunning);
     void showReceived(qint64 bytes);
+    void addShowGraph();
 
     UiSavedMeasuresZone& ui_;
     Model& model_;
     QWidget* dialogParent_;
     SavedMeasuresViewModel viewModel_;
+    // Opens the file the last Read data saved in a measures window.
+    QPushButton* pushButton_ShowGraph = nullptr;
+    QString savedPath_;
 };

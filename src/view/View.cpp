@@ -15,6 +15,7 @@
 #include "view/UpdateProgramView.h"
 #include "view/UserInteractionDisplay.h"
 #include "view/WirelessConfigView.h"
+#include "view/measures/MeasuresWindow.h"
 #include "viewModel/FailureGuard.h"
 #include "viewModel/ShellLog.h"
 #include "viewModel/ViewModel.h"
@@ -23,6 +24,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QThread>
@@ -67,6 +70,10 @@ View::View(ViewModel& viewModel, QWidget* parent)
     pool_.start(&userInteraction_->debugZone());
 
     wire();
+    // Saved-measures files, whatever board wrote them, open without a board.
+    menuBar()->addMenu(QStringLiteral("&File"))->addAction(MeasuresWindow::OPEN_TEXT, this, [this] {
+        MeasuresWindow::chooseAndShow(this);
+    });
 
     enableAllPanels(false);
     viewModel_.closeSerialCom();

@@ -201,6 +201,7 @@ void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
     } else if (saved.linesWritten > 0) {
         qCInfo(lcSavedMeasuresPage).noquote() << "Saved" << saved.linesWritten << "frame(s) to" << saved.path;
         emit signal_DebugText(DATA_SAVED_TEXT);
+        emit signal_fileSaved(saved.path);
     } else {
         emit signal_DebugText(NO_DATA_TEXT);
     }

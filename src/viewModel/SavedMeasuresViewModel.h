@@ -78,6 +78,8 @@ signals:
     void signal_readRunning(bool isRunning);
     // Bytes of the dump received so far, while a dump arrives.
     void signal_dumpReceived(qint64 bytes);
+    // A Read data that saved a file: its path.
+    void signal_fileSaved(const QString& path);
 
 private:
     using LinkOperation = TaskResult (SerialCom::*)(const QVariantList&);

@@ -31,3 +31,5 @@ CliCommand checkGatewayCommand();
 // the records built from the workbook and its certificates.
 CliCommand calibrationTemplateCommand();
 CliCommand calibrationRecordsCommand();
+// A saved-measures file drawn into a picture (built with the desktop program's plot).
+CliCommand plotCommand();

@@ -1,0 +1,68 @@
+// What the plots are made of: the unit a plot is labelled with, the step
+// above which a recording has a gap, the value under the cursor.
+#include "viewModel/measures/MeasuresPlotData.h"
+
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+using namespace MeasuresPlotData;
+
+class TestMeasuresPlotData : public QObject {
+    Q_OBJECT
+private slots:
+    void label_data();
+    void label();
+    void gap_data();
+    void gap();
+    void valueUnderCursor();
+};
+
+void TestMeasuresPlotData::label_data() {
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("typed") << QStringLiteral("DEGREES_CELSIUS") << QStringLiteral("\u00B0C");
+    QTest::newRow("Sumbra temperature")
+        << QStringLiteral("Temperature(\u00B0C)") << QStringLiteral("\u00B0C");
+    QTest::newRow("Sumbra tilt") << QStringLiteral("TiltX(\u00B0)") << QStringLiteral("\u00B0");
+    QTest::newRow("typed tilt") << QStringLiteral("DEGREES_X") << QStringLiteral("\u00B0");
+    QTest::newRow("Sumbra frame number") << QStringLiteral("Frame number") << QStringLiteral("frame number");
+    QTest::newRow("typed frame number") << QStringLiteral("FRAME_NUMBER") << QStringLiteral("frame number");
+    QTest::newRow("unknown unit shown as written") << QStringLiteral("UNKNOWN") << QStringLiteral("UNKNOWN");
+}
+
+void TestMeasuresPlotData::label() {
+    QFETCH(QString, unit);
+    QFETCH(QString, label);
+    QCOMPARE(unitLabel(unit), label);
+}
+
+void TestMeasuresPlotData::gap_data() {
+    QTest::addColumn<std::vector<double>>("times");
+    QTest::addColumn<double>("threshold");
+    const double none = std::numeric_limits<double>::infinity();
+    QTest::newRow("10-minute frames") << std::vector<double>{0, 600, 1200, 1800, 9000} << 1800.0;
+    QTest::newRow("one step: no gap can be told") << std::vector<double>{0, 600} << none;
+    QTest::newRow("repeated times are not steps") << std::vector<double>{0, 0, 0, 60, 120} << 180.0;
+    QTest::newRow("median of uneven steps") << std::vector<double>{0, 10, 30, 60, 100} << 90.0;
+}
+
+void TestMeasuresPlotData::gap() {
+    QFETCH(std::vector<double>, times);
+    QFETCH(double, threshold);
+    QCOMPARE(gapThreshold(times), threshold);
+}
+
+void TestMeasuresPlotData::valueUnderCursor() {
+    PlotSeries s;
+    s.keys = {0, 600, 1200};
+    s.values = {1.5, std::nan(""), 3.5};
+    QVERIFY(std::isnan(valueAt(s, -1)));
+    QCOMPARE(valueAt(s, 0), 1.5);
+    QCOMPARE(valueAt(s, 599), 1.5);
+    QVERIFY(std::isnan(valueAt(s, 600)));
+    QCOMPARE(valueAt(s, 5000), 3.5);
+}
+
+QTEST_GUILESS_MAIN(TestMeasuresPlotData)
+#include "tst_measuresPlotData.moc"
