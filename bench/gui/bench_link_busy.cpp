@@ -157,7 +157,10 @@ void BM_CancelToldDuringDump(benchmark::State& state) {
             break;
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
-        QTest::qWaitFor([&] { return window.model.serial.busyJob().isEmpty(); }, 30000);
+        if (!QTest::qWaitFor([&] { return window.model.serial.busyJob().isEmpty(); }, 30000)) {
+            state.SkipWithError("the link stayed held after the cancel");
+            break;
+        }
         freeMs = std::max(freeMs, clock.nsecsElapsed() / 1e6);
         worstMs = std::max(worstMs, seconds * 1000);
         state.SetIterationTime(seconds);
