@@ -8,6 +8,7 @@
 // after them (goal: under 100 ms against loopback), of which the probe.
 
 #include "common/CheckService.h"
+#include "common/GuiBenchMain.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
 #include "view/OstrellApplication.h"
@@ -101,16 +102,11 @@ BENCHMARK(BM_GuiStallDuringDeviceCheck)->UseManualTime()->Unit(benchmark::kMilli
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    OstrellApplication app(argc, argv);
-    registerBoardRecordTypes();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nostrell.*=false\nqt.*=false"));
-    // The settings are read once, when the window builds its pages.
-    service().control("device " + DEV_EUI + " on-time");
-    service().exportEnvironment();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<OstrellApplication>(
+        argc, argv, QStringLiteral("*.debug=false\nostrell.*=false\nqt.*=false"), [] {
+            registerBoardRecordTypes();
+            // The settings are read once, when the window builds its pages.
+            service().control("device " + DEV_EUI + " on-time");
+            service().exportEnvironment();
+        });
 }

@@ -7,6 +7,8 @@
 
 #include "addOns/ui/GraphWidget.h"
 
+#include "common/GuiBenchMain.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -131,14 +133,5 @@ BENCHMARK(BM_PlainQCustomPlotRedraw)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<QApplication>(argc, argv, QStringLiteral("qt.qpa.*=false"));
 }

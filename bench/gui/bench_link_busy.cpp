@@ -8,6 +8,7 @@
 // board that keeps streaming after a new command (argument 1), as a board
 // that does not know about cancelling.
 
+#include "common/GuiBenchMain.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
 #include "view/OstrellApplication.h"
@@ -177,13 +178,7 @@ BENCHMARK(BM_CancelToldDuringDump)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    OstrellApplication app(argc, argv);
-    registerBoardRecordTypes();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nostrell.*=false\nqt.*=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<OstrellApplication>(argc, argv,
+                                                QStringLiteral("*.debug=false\nostrell.*=false\nqt.*=false"),
+                                                [] { registerBoardRecordTypes(); });
 }

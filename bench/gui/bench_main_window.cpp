@@ -7,6 +7,8 @@
 #include "view/View.h"
 #include "viewModel/ViewModel.h"
 
+#include "common/GuiBenchMain.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,15 +129,6 @@ BENCHMARK(BM_DebugLineLatencyWhenIdle)->UseManualTime()->Unit(benchmark::kMicros
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The views' console trace would drown the report.
-    QLoggingCategory::setFilterRules(QStringLiteral("ostrell.*.info=false\nostrell.*.warning=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<QApplication>(argc, argv,
+                                          QStringLiteral("ostrell.*.info=false\nostrell.*.warning=false"));
 }

@@ -1,6 +1,7 @@
 // The measures window on a saved-measures file of a million lines of four
 // channels (about twenty years of 10-minute frames): time from open to the
 // first complete drawing, resident memory then, and a redraw after a zoom.
+#include "common/GuiBenchMain.h"
 #include "common/ProcessMemory.h"
 #include "config/NumberText.h"
 #include "view/measures/MeasuresPlot.h"
@@ -107,14 +108,5 @@ BENCHMARK(BM_RedrawAfterZoom)->UseManualTime()->Iterations(40)->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<QApplication>(argc, argv, QStringLiteral("qt.qpa.*=false"));
 }
