@@ -10,7 +10,8 @@
 #include <functional>
 
 template <class Application>
-int runGuiBenchmarks(int argc, char** argv, const QString& quietRules, const std::function<void()>& setUp = {}) {
+int runGuiBenchmarks(int argc, char** argv, const QString& quietRules,
+                     const std::function<void()>& setUp = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
