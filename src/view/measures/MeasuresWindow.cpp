@@ -15,6 +15,9 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 const QString MeasuresWindow::WINDOW_TITLE = QStringLiteral("Saved measures - %1");
 const QString MeasuresWindow::FIT_TEXT = QStringLiteral("Fit");
@@ -131,6 +134,11 @@ void MeasuresWindow::opened() {
     label_Summary->setText(viewModel_.summary());
     measuresPlot_->setGroups(viewModel_.groups());
     plot_->replot();
+#ifdef __GLIBC__
+    // Reading a large file freed tens of megabytes on the reading thread's
+    // heap, which the C library otherwise keeps for later.
+    malloc_trim(0);
+#endif
 
     const auto& bad = viewModel_.badLines();
     tableWidget_BadLines->setRowCount(static_cast<int>(bad.size()));

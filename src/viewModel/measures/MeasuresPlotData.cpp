@@ -143,7 +143,13 @@ std::vector<PlotGroup> groups(SavedMeasuresReader::Measures&& measures, const QS
             p.keys = std::move(keys);
             p.values = std::move(values);
         }
-        insertGaps(p, gapThreshold(p.keys));
+        insertGaps(p, gapThreshold(p.keys.vector()));
+        [&] {
+            for (const PlotGroup& g : result)
+                for (const PlotSeries& other : g.series)
+                    if (p.keys.shareWith(other.keys))
+                        return;
+        }();
 
         const QString label = unitLabel(s.unit);
         auto group = std::find_if(result.begin(), result.end(),

@@ -10,18 +10,46 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace MeasuresPlotData {
 
 constexpr double GAP_FACTOR = 3.0;
 
+// The times of a series. Channels written on the same lines have the same
+// times: they share one copy, which a million-line file makes worth having.
+class SeriesKeys {
+public:
+    SeriesKeys() : keys_(std::make_shared<const std::vector<double>>()) {}
+    SeriesKeys(std::vector<double> keys) // NOLINT: a series is given its times
+        : keys_(std::make_shared<const std::vector<double>>(std::move(keys))) {}
+
+    size_t size() const { return keys_->size(); }
+    bool empty() const { return keys_->empty(); }
+    double operator[](size_t i) const { return (*keys_)[i]; }
+    std::vector<double>::const_iterator begin() const { return keys_->begin(); }
+    std::vector<double>::const_iterator end() const { return keys_->end(); }
+    const std::vector<double>& vector() const { return *keys_; }
+
+    // Takes other's copy when both hold the same times; says whether it did.
+    bool shareWith(const SeriesKeys& other) {
+        if (keys_ == other.keys_ || *keys_ != *other.keys_)
+            return keys_ == other.keys_;
+        keys_ = other.keys_;
+        return true;
+    }
+
+private:
+    std::shared_ptr<const std::vector<double>> keys_;
+};
+
 struct PlotSeries {
     int channel = 0;
     QString unit; // as in the file
     QString name; // for the legend: "Channel 1", "TiltX"
     // Sorted by time; NaN values break the line (no value, or a gap).
-    std::vector<double> keys;
+    SeriesKeys keys;
     std::vector<double> values;
     // Indices of the points put in to break a gap; they are not measures.
     std::vector<size_t> gapPoints;

@@ -16,6 +16,7 @@ private slots:
     void gap_data();
     void gap();
     void valueUnderCursor();
+    void channelsOfTheSameLinesShareTheirTimes();
 };
 
 void TestMeasuresPlotData::label_data() {
@@ -55,13 +56,34 @@ void TestMeasuresPlotData::gap() {
 
 void TestMeasuresPlotData::valueUnderCursor() {
     PlotSeries s;
-    s.keys = {0, 600, 1200};
+    s.keys = std::vector<double>{0, 600, 1200};
     s.values = {1.5, std::nan(""), 3.5};
     QVERIFY(std::isnan(valueAt(s, -1)));
     QCOMPARE(valueAt(s, 0), 1.5);
     QCOMPARE(valueAt(s, 599), 1.5);
     QVERIFY(std::isnan(valueAt(s, 600)));
     QCOMPARE(valueAt(s, 5000), 3.5);
+}
+
+// Channels written on the same lines hold one copy of their times, in any
+// plot; a channel with times of its own keeps them, gaps and all.
+void TestMeasuresPlotData::channelsOfTheSameLinesShareTheirTimes() {
+    const std::vector<double> common{0, 600, 1200, 1800, 9000};
+    SavedMeasuresReader::Measures measures;
+    measures.series = {{1, "DEGREES_CELSIUS", common, {1, 2, 3, 4, 5}},
+                       {2, "MILLI_AMP", common, {6, 7, 8, 9, 10}},
+                       {3, "DEGREES_CELSIUS", {0, 600, 1200}, {1, 2, 3}}};
+    const std::vector<PlotGroup> plots = groups(std::move(measures));
+    QCOMPARE(plots.size(), size_t(2));
+    const PlotSeries& first = plots[0].series[0];
+    const PlotSeries& second = plots[1].series[0];
+    const PlotSeries& own = plots[0].series[1];
+    QCOMPARE(&first.keys.vector(), &second.keys.vector());
+    QCOMPARE(first.keys.vector(), (std::vector<double>{0, 600, 1200, 1800, 5400, 9000}));
+    QVERIFY(std::isnan(second.values[4]));
+    QCOMPARE(second.values[5], 10.0);
+    QVERIFY(&own.keys.vector() != &first.keys.vector());
+    QCOMPARE(own.keys.vector(), (std::vector<double>{0, 600, 1200}));
 }
 
 QTEST_GUILESS_MAIN(TestMeasuresPlotData)
