@@ -160,10 +160,7 @@ public:
                 // port is looked at once more before giving up.
                 const qint64 remainingMs = timeOutMs - sinceActivity.elapsed();
                 const int waitMs = static_cast<int>(std::clamp<qint64>(remainingMs, 0, kPollSliceMs));
-                if (!port_->waitForReadyRead(waitMs)) {
-                    if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
-                        failRead(errorText(), text);
-                    port_->clearError();
+                if (!waitForBytes(waitMs, text)) {
                     if (remainingMs <= 0)
                         break;
                     continue;
@@ -273,10 +270,7 @@ public:
             if (port_->bytesAvailable() == 0) {
                 const int waitMs =
                     static_cast<int>(std::clamp<qint64>(std::min(quietLeft, boundLeft), 0, kPollSliceMs));
-                if (!port_->waitForReadyRead(waitMs)) {
-                    if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
-                        failRead(errorText(), QByteArray());
-                    port_->clearError();
+                if (!waitForBytes(waitMs, QByteArray())) {
                     if (quietLeft <= 0)
                         break;
                     continue;
@@ -308,6 +302,17 @@ private:
             QThread::usleep(static_cast<unsigned long>(coarseNs / 1000));
         for (qint64 left = pauseNs - timer.nsecsElapsed(); left > 0; left = pauseNs - timer.nsecsElapsed())
             QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left, kFinePauseStepNs) / 1000));
+    }
+
+    // Waits up to waitMs for bytes; false when none came. A port that fails
+    // meanwhile ends the exchange, carrying what had been received.
+    bool waitForBytes(int waitMs, const QByteArray& received) {
+        if (port_->waitForReadyRead(waitMs))
+            return true;
+        if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
+            failRead(errorText(), received);
+        port_->clearError();
+        return false;
     }
 
     std::string errorText() const {
