@@ -23,6 +23,11 @@ PACKAGES=(
   # Calibration import: minizip reads the workbook; the tests make workbooks
   # with openpyxl and certificates with Ghostscript's ps2pdf.
   libminizip-dev python3-openpyxl ghostscript
+  # The service token lives in the desktop keyring; the tests run a real
+  # Secret Service (gnome-keyring inside a private D-Bus session).
+  qtkeychain-qt5-dev gnome-keyring dbus dbus-x11 libsecret-tools
+  # Batch reports: the PDF summary is rendered and read back in the tests.
+  poppler-utils
 )
 
 missing=()
