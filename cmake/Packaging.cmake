@@ -1,5 +1,6 @@
 # Debian package: `cpack -G DEB` in the build folder.
 #   /opt/ostrell/{Ostrell,ostrell-cli,Trosset}   the programs
+#   /opt/ostrell/libostrell_core.so              the library they share
 #   /opt/ostrell/addOns/{images,programs}        their run-time folders, next to them
 #   /usr/bin/{ostrell,ostrell-cli,trosset}       links to the programs
 #   a desktop entry and its icon under /usr/share
@@ -13,6 +14,11 @@ if(TARGET Ostrell)
   list(PREPEND OSTRELL_PACKAGED_PROGRAMS Ostrell)
 endif()
 install(TARGETS ${OSTRELL_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${OSTRELL_PACKAGE_DIR})
+# The core library the programs share sits beside them; they look for it there.
+install(TARGETS ostrell_core LIBRARY DESTINATION ${OSTRELL_PACKAGE_DIR})
+foreach(program ${OSTRELL_PACKAGED_PROGRAMS})
+  set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/addOns/images DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns)
 # Firmware images and the upload script are added on site.
 install(DIRECTORY DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
@@ -47,4 +53,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Keldra <support@keldra.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt, QCustomPlot and C++ runtime packages, found from what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Our own library is in the package itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 include(CPack)

@@ -2,8 +2,8 @@
 // malformed one may only raise ProtocolError. What a parser accepts must be
 // a value the rest of the program can use: no infinite or NaN number except
 // the "ovf" overflow reading, and a channel entry that writes back as a line.
-#include "model/BoardReplyParser.h"
-#include "model/SerialErrors.h"
+#include "model/link/BoardReplyParser.h"
+#include "model/link/SerialErrors.h"
 
 #include <cmath>
 #include <cstddef>

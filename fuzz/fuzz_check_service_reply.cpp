@@ -1,6 +1,6 @@
 // Check service replies come from outside: no body may crash the readers,
 // and a record they give always has its network-server time.
-#include "model/RazaRarizivReplies.h"
+#include "model/checkService/RazaRarizivReplies.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Configuration files come from anywhere. A file is refused with
-// ConfigFileError or read; a file read is written back to the same text,
+// SavedConfigurationError or read; a file read is written back to the same text,
 // and that text reads back to it again.
-#include "config/ConfigFile.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -10,14 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    BoardConfigFile config;
+    SavedConfiguration config;
     try {
-        config = ConfigFile::fromJson(input);
-    } catch (const ConfigFileError&) {
+        config = SavedConfigurationFile::fromJson(input);
+    } catch (const SavedConfigurationError&) {
         return 0;
     }
-    const QByteArray written = ConfigFile::toJson(config);
-    if (ConfigFile::toJson(ConfigFile::fromJson(written)) != written)
+    const QByteArray written = SavedConfigurationFile::toJson(config);
+    if (SavedConfigurationFile::toJson(SavedConfigurationFile::fromJson(written)) != written)
         std::abort();
     return 0;
 }

@@ -7,9 +7,9 @@
 #include "config/BoardSendingProtocol.h"
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
-#include "model/SavedMeasuresFile.h"
+#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/SerialErrors.h"
+#include "model/link/SerialErrors.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 // that is not a number, and a chosen name is one of them, takes nothing a
 // command line would read, has four fields and a newer version. The version
 // order is never both ways nor reflexive.
-#include "model/FirmwareImages.h"
+#include "model/firmware/FirmwareImages.h"
 
 #include <QString>
 #include <QStringList>

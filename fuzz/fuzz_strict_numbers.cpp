@@ -2,8 +2,8 @@
 // against a reference grammar (one optional sign, plain decimal digits, for
 // reals an optional point and exponent) with values from 128-bit arithmetic
 // and strtod; every real accepted also survives the program's own number text.
-#include "config/NumberText.h"
-#include "config/StrictNumbers.h"
+#include "text/NumberText.h"
+#include "text/StrictNumbers.h"
 
 #include <cerrno>
 #include <climits>

@@ -5,7 +5,7 @@
 // Whatever they hold: "Verify successful" counts exactly when the standard
 // output holds it, wherever a piece or a line cut falls; no line is longer
 // than the cap or holds a line end; every percentage is 0 to 100.
-#include "model/FirmwareUpload.h"
+#include "model/firmware/FirmwareUpload.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // when that does not fit an int (or a digit run does not fit 64 bits).
 // Checked against a reference computed in 128 bits, both on the value alone
 // and inside a whole "read debug" reply.
-#include "model/BoardReplyParser.h"
-#include "model/SerialErrors.h"
+#include "model/link/BoardReplyParser.h"
+#include "model/link/SerialErrors.h"
 
 #include <climits>
 #include <cstddef>

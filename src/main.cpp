@@ -2,13 +2,13 @@
 // exists; a failure before that ends the program with a console report.
 
 #include "config/BoardSendingProtocol.h"
-#include "model/CheckServiceSettings.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "model/Model.h"
-#include "model/SerialErrors.h"
-#include "model/SupportLog.h"
-#include "view/OstrellApplication.h"
+#include "model/link/SerialErrors.h"
+#include "model/support/SupportLog.h"
+#include "view/shell/OstrellApplication.h"
 #include "view/View.h"
-#include "viewModel/ShellLog.h"
+#include "viewModel/shell/ShellLog.h"
 #include "viewModel/ViewModel.h"
 
 #include <exception>

@@ -11,10 +11,10 @@
 #include "common/GuiBenchMain.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
-#include "view/OstrellApplication.h"
+#include "view/shell/OstrellApplication.h"
 #include "view/SavedMeasuresView.h"
 #include "view/View.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/SavedMeasuresViewModel.h"
 #include "viewModel/ViewModel.h"
 

@@ -3,7 +3,7 @@
 // first complete drawing, resident memory then, and a redraw after a zoom.
 #include "common/GuiBenchMain.h"
 #include "common/ProcessMemory.h"
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "view/measures/MeasuresPlot.h"
 #include "view/measures/MeasuresWindow.h"
 

@@ -1,7 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include "config/BoardSendingProtocol.h"
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 #include "config/configFileUi.h"
 #include "model/SerialComModel.h"
 

@@ -3,7 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/commands/Commands.h"
 #include "config/BoardSendingProtocol.h"
-#include "model/SerialErrors.h"
+#include "model/link/SerialErrors.h"
 
 #include <QLoggingCategory>
 #include <cstdio>

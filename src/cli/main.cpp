@@ -1,7 +1,7 @@
 // ostrell-cli: the board link from the command line, for scripts and
 // diagnostics without the desktop program.
 #include "cli/CliCommands.h"
-#include "model/SupportLog.h"
+#include "model/support/SupportLog.h"
 
 #include <QCoreApplication>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Records exchanged with the board firmware and kept by the channel editors.
 // Plain values: copied and handed over whole.
 
-#include "config/NumberValue.h"
+#include "text/NumberValue.h"
 #include "config/configFileBoard.h"
 
 #include <QByteArray>

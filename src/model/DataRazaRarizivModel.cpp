@@ -1,6 +1,6 @@
 #include "model/DataRazaRarizivModel.h"
 
-#include "model/RazaRarizivReplies.h"
+#include "model/checkService/RazaRarizivReplies.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

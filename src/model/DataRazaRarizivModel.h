@@ -12,7 +12,7 @@
 // Certificates are verified; the settings' CA file only adds trust.
 
 #include "config/RazaRarizivSendingProtocol.h"
-#include "model/CheckServiceSettings.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "model/SerialComModel.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 #include "model/SavedMeasuresModel.h"
 
-#include "model/BoardReplyParser.h"
+#include "model/link/BoardReplyParser.h"
 
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
-#include "model/SavedMeasuresFile.h"
-#include "model/UtcTimeText.h"
+#include "model/measures/SavedMeasuresFile.h"
+#include "text/UtcTimeText.h"
 
 #include <QDir>
 #include <QScopeGuard>

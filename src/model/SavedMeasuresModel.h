@@ -15,7 +15,7 @@
 // counted over the whole dump and reported once by the caller.
 
 #include "config/BoardSendingProtocol.h"
-#include "model/DumpLineParser.h"
+#include "model/measures/DumpLineParser.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #include "model/SerialComModel.h"
 
 #include "config/configFileUi.h"
-#include "model/BoardReplyParser.h"
-#include "model/Crc16.h"
-#include "model/PortDiscovery.h"
-#include "model/SerialErrors.h"
-#include "model/SupportLog.h"
-#include "model/Utf8Validator.h"
+#include "model/link/BoardReplyParser.h"
+#include "model/link/Crc16.h"
+#include "model/link/PortDiscovery.h"
+#include "model/link/SerialErrors.h"
+#include "model/support/SupportLog.h"
+#include "text/Utf8Validator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

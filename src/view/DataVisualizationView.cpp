@@ -3,12 +3,12 @@
 #include "addOns/ui/GraphWidget.h"
 #include "addOns/ui/UiObjects.h"
 #include "addOns/ui/WaitingSpinner.h"
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "view/UserInteractionDisplay.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
-#include "model/GraphExport.h"
+#include "model/measures/GraphExport.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"
 #include "view/measures/MeasuresWindow.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QBoxLayout>
 #include <QDir>

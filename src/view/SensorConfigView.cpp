@@ -10,7 +10,7 @@
 #include "view/sensorConfig/ConfigFileView.h"
 #include "view/sensorConfig/PelornView.h"
 #include "view/sensorConfig/SumbraView.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

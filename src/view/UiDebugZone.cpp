@@ -1,7 +1,7 @@
 #include "view/UiDebugZone.h"
 
-#include "viewModel/FailureGuard.h"
-#include "viewModel/ShellLog.h"
+#include "viewModel/shell/FailureGuard.h"
+#include "viewModel/shell/ShellLog.h"
 
 UiDebugZone::UiDebugZone(QTextBrowser* textBrowser)
     : workerSignals(new WorkerSignals), textBrowser_debug(textBrowser) {

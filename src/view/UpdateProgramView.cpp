@@ -3,7 +3,7 @@
 #include "addOns/ui/UiObjects.h"
 #include "addOns/ui/WaitingSpinner.h"
 #include "view/UserInteractionDisplay.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "view/WirelessConfigView.h"
 
-#include "view/wireless/CheckDeviceView.h"
-#include "view/wireless/CheckGatewayView.h"
+#include "view/CheckDeviceView.h"
+#include "view/CheckGatewayView.h"
 #include "view/wireless/SendingPanelView.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"

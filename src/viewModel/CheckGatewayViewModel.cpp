@@ -1,8 +1,8 @@
 #include "viewModel/CheckGatewayViewModel.h"
 
-#include "model/RazaRarizivReplies.h"
+#include "model/checkService/RazaRarizivReplies.h"
 #include "viewModel/CheckDeviceViewModel.h"
-#include "viewModel/WorkerTask.h"
+#include "viewModel/shell/WorkerTask.h"
 
 #include <QLoggingCategory>
 

@@ -6,10 +6,10 @@
 // while an earlier query still hangs (the page set up again meanwhile)
 // stops that query, and an answer it still gives changes nothing.
 
-#include "model/CheckServiceSettings.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "model/DataRazaRarizivModel.h"
-#include "viewModel/CheckWorkerRelay.h"
-#include "viewModel/ConnectivityTexts.h"
+#include "viewModel/wireless/CheckWorkerRelay.h"
+#include "viewModel/wireless/ConnectivityTexts.h"
 
 #include <QDateTime>
 #include <QObject>

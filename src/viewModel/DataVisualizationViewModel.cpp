@@ -3,8 +3,8 @@
 #include "config/configFileBoard.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
-#include "model/SerialErrors.h"
-#include "viewModel/FailureGuard.h"
+#include "model/link/SerialErrors.h"
+#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/readMeasureContinuouslyThread.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 // The saved-measures page's worker task: the common worker task, telling the
 // number of failures after each failed call.
 
-#include "viewModel/WorkerTask.h"
+#include "viewModel/shell/WorkerTask.h"
 
 class SavedMeasuresThread : public WorkerTask {
 public:

@@ -1,11 +1,11 @@
 #include "viewModel/SavedMeasuresViewModel.h"
 
-#include "model/BoardReplyParser.h"
+#include "model/link/BoardReplyParser.h"
 #include "model/Model.h"
-#include "model/SavedMeasuresFile.h"
+#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/SerialErrors.h"
-#include "viewModel/FailureGuard.h"
+#include "model/link/SerialErrors.h"
+#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/SavedMeasuresThread.h"
 
 #include <QDateTime>

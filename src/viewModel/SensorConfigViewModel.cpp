@@ -1,7 +1,7 @@
 #include "viewModel/SensorConfigViewModel.h"
 
 #include "config/configFileUi.h"
-#include "model/ConfigWrite.h"
+#include "model/configFiles/ConfigWrite.h"
 #include "model/Model.h"
 #include "model/calibration/CalibrationImport.h"
 #include "model/calibration/WorkbookTemplate.h"

@@ -1,12 +1,12 @@
 #include "viewModel/UpdateProgramViewModel.h"
 
 #include "config/configFileUi.h"
-#include "model/FirmwareImages.h"
+#include "model/firmware/FirmwareImages.h"
 #include "model/Model.h"
-#include "model/PortDiscovery.h"
-#include "model/SerialErrors.h"
-#include "viewModel/FailureGuard.h"
-#include "viewModel/WorkerTask.h"
+#include "model/link/PortDiscovery.h"
+#include "model/link/SerialErrors.h"
+#include "viewModel/shell/FailureGuard.h"
+#include "viewModel/shell/WorkerTask.h"
 
 #include <QDir>
 #include <QLoggingCategory>

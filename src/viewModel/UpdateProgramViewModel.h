@@ -15,7 +15,7 @@
 // A choice belongs to the connection it was made in: after a new Connect, or
 // once the connected board's identity differs, Update looks again.
 
-#include "model/FirmwareUpload.h"
+#include "model/firmware/FirmwareUpload.h"
 #include "model/SerialComModel.h"
 
 #include <QMetaObject>

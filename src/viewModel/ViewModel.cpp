@@ -1,8 +1,8 @@
 #include "viewModel/ViewModel.h"
 
 #include "config/configFileUi.h"
-#include "model/SerialErrors.h"
-#include "viewModel/ShellLog.h"
+#include "model/link/SerialErrors.h"
+#include "viewModel/shell/ShellLog.h"
 
 const QString ViewModel::PORT_LIST_REFRESHED_TEXT = QStringLiteral("COM port list refreshed");
 const QString ViewModel::PORT_OPENED_TEXT = QStringLiteral("Serial port opened");

@@ -1,6 +1,6 @@
 #include "viewModel/readMeasureContinuouslyThread.h"
 
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QThread>
 #include <utility>

@@ -1,6 +1,6 @@
 // ostrell-cli end to end: the real program against the simulated board.
 #include "common/SimulatedBoard.h"
-#include "config/ConfigFile.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -410,7 +410,7 @@ private slots:
         temperature.conversionUnit = 7;
         QTemporaryDir dir;
         const QString file = dir.filePath("site.json");
-        ConfigFile::save(file, {"CARVET", "4.2", 60, {frequency, temperature}});
+        SavedConfigurationFile::save(file, {"CARVET", "4.2", 60, {frequency, temperature}});
         if (!control.isEmpty())
             board->control(control);
 
@@ -437,7 +437,7 @@ private slots:
         second.channel = 2;
         QTemporaryDir dir;
         const QString file = dir.filePath("site.json");
-        ConfigFile::save(file, {"CARVET", "4.2", 60, {record, second}});
+        SavedConfigurationFile::save(file, {"CARVET", "4.2", 60, {record, second}});
         board->control("fault hangup skip=1 times=1 match=write config sensors");
 
         const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
@@ -451,7 +451,7 @@ private slots:
     void applyConfigRefusesAnotherBoardsFile() {
         QTemporaryDir dir;
         const QString file = dir.filePath("site.json");
-        ConfigFile::save(file, {"CARVET", "4.1", 60, {}});
+        SavedConfigurationFile::save(file, {"CARVET", "4.1", 60, {}});
 
         const Run r = cli({"apply-config", "--port", board->path(), "--kind", "carvet", file});
 
@@ -473,7 +473,7 @@ private slots:
         const QString file = dir.filePath("site.json");
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(ConfigFile::toJson({"CARVET", "4.2", 60, {record}})
+        out.write(SavedConfigurationFile::toJson({"CARVET", "4.2", 60, {record}})
                       .replace("\"conversionType\": 0", "\"conversionType\": 99"));
         out.close();
 

@@ -4,7 +4,7 @@
 // openssl command, plus the plain HTTP probe. Steered through its standard
 // input; every request it received is kept, as it logged it.
 
-#include "model/CheckServiceSettings.h"
+#include "model/checkService/CheckServiceSettings.h"
 
 #include <QProcess>
 #include <QString>

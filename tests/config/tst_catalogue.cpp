@@ -1,5 +1,5 @@
 #include "config/BoardSendingProtocol.h"
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "config/configFileBoard.h"
 #include "config/configFileUi.h"
 

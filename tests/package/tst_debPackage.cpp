@@ -78,6 +78,8 @@ private slots:
                                      << "program";
         QTest::newRow("Trosset") << "opt/ostrell/Trosset"
                                  << "program";
+        QTest::newRow("core library") << "opt/ostrell/libostrell_core.so"
+                                      << "program";
         QTest::newRow("pictures") << "opt/ostrell/addOns/images/LogoKeldra.png"
                                   << "file";
         QTest::newRow("check pictures") << "opt/ostrell/addOns/images/Good.png"
@@ -123,6 +125,18 @@ private slots:
         const Run r = run(inRoot(QStringLiteral("opt/ostrell/ostrell-cli")), {"--help"}, 30000);
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.startsWith("usage: ostrell-cli COMMAND"), r.out.constData());
+    }
+
+    // MuPDF and the board link live once, in the shared core library; the
+    // programs stay small enough to mail and to update over a site's link.
+    void programsAndPackageStaySmall() {
+        constexpr qint64 MB = 1024 * 1024;
+        for (const char* path : {"opt/ostrell/Ostrell", "opt/ostrell/ostrell-cli", "opt/ostrell/Trosset",
+                                 "opt/ostrell/libostrell_core.so"}) {
+            const qint64 size = QFileInfo(inRoot(QLatin1String(path))).size();
+            QVERIFY2(size > 0 && size < 15 * MB, qPrintable(QStringLiteral("%1: %2 bytes").arg(path).arg(size)));
+        }
+        QVERIFY2(QFileInfo(deb_).size() < 35 * MB, qPrintable(QString::number(QFileInfo(deb_).size())));
     }
 };
 

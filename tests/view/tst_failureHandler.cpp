@@ -2,9 +2,9 @@
 // roads to it (guarded slots, worker task bodies, event dispatch).
 
 #include "ShellFixture.h"
-#include "model/SerialErrors.h"
-#include "view/OstrellApplication.h"
-#include "viewModel/FailureGuard.h"
+#include "model/link/SerialErrors.h"
+#include "view/shell/OstrellApplication.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QThread>
 #include <QThreadPool>

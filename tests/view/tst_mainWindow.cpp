@@ -5,10 +5,10 @@
 #include "addOns/GetGitSha/gitSha.h"
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
-#include "model/SerialErrors.h"
-#include "view/OstrellApplication.h"
+#include "model/link/SerialErrors.h"
+#include "view/shell/OstrellApplication.h"
 #include "view/UiDebugZone.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The main window at its default size, connected to a simulated board: every
 // caption, choice and value of every page shows whole, in the fonts the test
 // platform gives (larger than most desktops').
-#include "tst_sensorConfigFixture.h"
+#include "view/sensorConfig/tst_sensorConfigFixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "BoardAnswers.h"
 
 #include "SimSupport.h"
-#include "model/Crc16.h"
+#include "model/link/Crc16.h"
 
 #include <algorithm>
 #include <cstdio>

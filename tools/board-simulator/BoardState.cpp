@@ -1,7 +1,7 @@
 #include "BoardState.h"
 
 #include "SimSupport.h"
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "BoardState.h"
 #include "PtyLink.h"
 #include "SimSupport.h"
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <algorithm>
 #include <iterator>

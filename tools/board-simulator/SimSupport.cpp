@@ -1,6 +1,6 @@
 #include "SimSupport.h"
 
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <chrono>
 #include <cstdio>

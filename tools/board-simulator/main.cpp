@@ -2,7 +2,7 @@
 // command line and sets up the signals; BoardSimulator does the rest.
 #include "BoardSimulator.h"
 
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <csignal>
 #include <cstdio>

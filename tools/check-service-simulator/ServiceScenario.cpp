@@ -1,6 +1,6 @@
 #include "ServiceScenario.h"
 
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "config/ConfigComparison.h"
-#include "config/ConfigFile.h"
+#include "model/configFiles/ConfigComparison.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 #include "config/configFileUi.h"
-#include "model/ConfigWrite.h"
+#include "model/configFiles/ConfigWrite.h"
 #include "model/SerialComModel.h"
 
 #include <cstdio>
@@ -32,10 +32,10 @@ QString boardKindOf(SerialCom& serial, const CliArguments& args) {
 }
 
 int runApplyConfig(const CliArguments& args) {
-    BoardConfigFile config;
+    SavedConfiguration config;
     try {
-        config = ConfigFile::load(args.positional().at(0));
-    } catch (const ConfigFileError& e) {
+        config = SavedConfigurationFile::load(args.positional().at(0));
+    } catch (const SavedConfigurationError& e) {
         report(QStringLiteral("config file not applied: %1").arg(QString::fromUtf8(e.what())));
         return CliExit::FAILURE;
     }
@@ -43,7 +43,7 @@ int runApplyConfig(const CliArguments& args) {
     const QString kind = boardKindOf(serial, args);
     openBoard(serial, args);
     const QString pcb = serial.readDefaultParameters().PCB_revision;
-    const QString refused = ConfigFile::mismatch(config, kind, pcb);
+    const QString refused = SavedConfigurationFile::mismatch(config, kind, pcb);
     if (!refused.isEmpty()) {
         report(QStringLiteral("config file not applied: %1").arg(refused));
         return CliExit::FAILURE;

@@ -1,7 +1,7 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/RecordJson.h"
-#include "config/SecretText.h"
+#include "text/SecretText.h"
 #include "model/SerialComModel.h"
 
 namespace {

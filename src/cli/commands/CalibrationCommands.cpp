@@ -5,7 +5,7 @@
 #include "cli/commands/Commands.h"
 #include "config/RecordJson.h"
 #include "config/configFileUi.h"
-#include "model/BoardReplyParser.h"
+#include "model/link/BoardReplyParser.h"
 #include "model/calibration/CalibrationImport.h"
 #include "model/calibration/WorkbookTemplate.h"
 #include "viewModel/SensorConfigViewModel.h"

@@ -4,8 +4,8 @@
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
-#include "model/SerialErrors.h"
-#include "viewModel/FailureGuard.h"
+#include "model/link/SerialErrors.h"
+#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/UpdateProgramViewModel.h"
 
 #include <QEventLoop>

@@ -1,10 +1,10 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
-#include "model/SavedMeasuresFile.h"
+#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
-#include "model/SerialErrors.h"
+#include "model/link/SerialErrors.h"
 
 #include <QDateTime>
 #include <QDir>

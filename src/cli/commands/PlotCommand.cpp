@@ -3,7 +3,7 @@
 // this command).
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 #include "model/measures/SavedMeasuresReader.h"
 #include "view/measures/MeasuresPlot.h"
 #include "viewModel/measures/MeasuresPlotData.h"

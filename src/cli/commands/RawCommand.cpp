@@ -1,6 +1,6 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "config/SecretText.h"
+#include "text/SecretText.h"
 #include "model/SerialComModel.h"
 
 namespace {

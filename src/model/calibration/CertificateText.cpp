@@ -1,6 +1,6 @@
 #include "model/calibration/CertificateText.h"
 
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <QRegularExpression>
 

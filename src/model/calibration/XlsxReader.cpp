@@ -1,7 +1,7 @@
 #include "model/calibration/XlsxReader.h"
 
-#include "config/NumberText.h"
-#include "config/StrictNumbers.h"
+#include "text/NumberText.h"
+#include "text/StrictNumbers.h"
 
 #include <QDir>
 #include <QFile>

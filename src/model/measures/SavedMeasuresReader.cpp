@@ -1,7 +1,7 @@
 #include "model/measures/SavedMeasuresReader.h"
 
-#include "config/StrictNumbers.h"
-#include "model/Utf8Validator.h"
+#include "text/StrictNumbers.h"
+#include "text/Utf8Validator.h"
 
 #include <QFile>
 #include <QTextCodec>

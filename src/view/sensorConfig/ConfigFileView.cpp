@@ -6,7 +6,7 @@
 #include "view/UserInteractionDisplay.h"
 #include "view/sensorConfig/BoardEditor.h"
 #include "view/sensorConfig/BusyCursor.h"
-#include "viewModel/FailureGuard.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -83,13 +83,13 @@ void ConfigFileView::saveConfigTo(const QString& path) {
 
 void ConfigFileView::loadConfigFrom(const QString& path) {
     lastPath_ = path;
-    viewModel_.loadConfig(path, [this](const BoardConfigFile& config) { fill(config); });
+    viewModel_.loadConfig(path, [this](const SavedConfiguration& config) { fill(config); });
 }
 
-void ConfigFileView::fill(const BoardConfigFile& config) {
+void ConfigFileView::fill(const SavedConfiguration& config) {
     BoardEditor* editor = page_.editorOf(config.boardKind);
     if (!editor)
-        throw ConfigFileError(ConfigFileViewModel::NO_EDITOR_TEXT.arg(config.boardKind).toStdString());
+        throw SavedConfigurationError(ConfigFileViewModel::NO_EDITOR_TEXT.arg(config.boardKind).toStdString());
     page_.setCurrentSpecConfigTab(editor->tabIndex());
     editor->setup(ConfigFileViewModel::channelCount(config.boardKind, config.pcbRevision), config.channels);
     // Selecting the period stores it for Send Config.

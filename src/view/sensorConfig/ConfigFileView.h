@@ -38,7 +38,7 @@ private:
     QString suggestedPath() const;
     // The editor's records, or why they cannot be used (with `prefix`).
     bool editorRecords(const QString& prefix, GenericParametersList& records);
-    void fill(const BoardConfigFile& config);
+    void fill(const SavedConfiguration& config);
 
     SensorConfigView& page_;
     UiConfigZone& ui_;

@@ -1,7 +1,7 @@
 #include "view/sensorConfig/PelornView.h"
 
 #include "addOns/ui/UiObjects.h"
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "view/sensorConfig/NumberFieldValidator.h"
 #include "viewModel/sensorConfig/PelornMapping.h"

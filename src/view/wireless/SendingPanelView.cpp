@@ -1,7 +1,7 @@
 #include "view/wireless/SendingPanelView.h"
 
 #include "addOns/ui/UiObjects.h"
-#include "config/SecretText.h"
+#include "text/SecretText.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
 

@@ -1,6 +1,6 @@
 #include "viewModel/measures/MeasuresPlotData.h"
 
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "viewModel/measures/MeasuresViewModel.h"
 
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 
 #include <QDateTime>
 #include <QFileInfo>

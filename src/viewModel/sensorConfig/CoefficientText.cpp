@@ -1,6 +1,6 @@
 #include "viewModel/sensorConfig/CoefficientText.h"
 
-#include "config/StrictNumbers.h"
+#include "text/StrictNumbers.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "viewModel/sensorConfig/ConfigFileViewModel.h"
 
-#include "config/ConfigComparison.h"
+#include "model/configFiles/ConfigComparison.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
 
@@ -29,11 +29,11 @@ int ConfigFileViewModel::channelCount(const QString& boardKind, const QString& p
 }
 
 void ConfigFileViewModel::saveConfig(const QString& path, const GenericParametersList& records) {
-    const BoardConfigFile config{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
+    const SavedConfiguration config{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
                                  model_.lastDefaultParameters.RtcTime, records};
     try {
-        ConfigFile::save(path, config);
-    } catch (const ConfigFileError& e) {
+        SavedConfigurationFile::save(path, config);
+    } catch (const SavedConfigurationError& e) {
         refuse(NOT_SAVED_TEXT, QString::fromUtf8(e.what()));
         return;
     }
@@ -43,15 +43,15 @@ void ConfigFileViewModel::saveConfig(const QString& path, const GenericParameter
 }
 
 void ConfigFileViewModel::loadConfig(const QString& path,
-                                     const std::function<void(const BoardConfigFile&)>& fill) {
+                                     const std::function<void(const SavedConfiguration&)>& fill) {
     try {
-        const BoardConfigFile config = ConfigFile::load(path);
-        const QString mismatch = ConfigFile::mismatch(config, model_.CONNECTED_BOARD_NAME,
+        const SavedConfiguration config = SavedConfigurationFile::load(path);
+        const QString mismatch = SavedConfigurationFile::mismatch(config, model_.CONNECTED_BOARD_NAME,
                                                       model_.lastDefaultParameters.PCB_revision);
         if (!mismatch.isEmpty())
-            throw ConfigFileError(mismatch.toStdString());
+            throw SavedConfigurationError(mismatch.toStdString());
         fill(config);
-    } catch (const ConfigFileError& e) {
+    } catch (const SavedConfigurationError& e) {
         refuse(NOT_LOADED_TEXT, QString::fromUtf8(e.what()));
         return;
     }

@@ -7,7 +7,7 @@
 // signals only; Send Config itself is SensorConfigViewModel's.
 
 #include "config/BoardSendingProtocol.h"
-#include "config/ConfigFile.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 
 #include <QObject>
 #include <QString>
@@ -37,9 +37,9 @@ public:
     // The connected board's kind, PCB revision and period with `records`.
     void saveConfig(const QString& path, const GenericParametersList& records);
     // Reads the file and, when it was made for the connected board, hands it
-    // to `fill` (which loads the editor, and may refuse with ConfigFileError);
+    // to `fill` (which loads the editor, and may refuse with SavedConfigurationError);
     // a refusal is only reported and changes nothing.
-    void loadConfig(const QString& path, const std::function<void(const BoardConfigFile&)>& fill);
+    void loadConfig(const QString& path, const std::function<void(const SavedConfiguration&)>& fill);
     // Reads the board's period and records, reports each difference with
     // the page's period and `records`.
     void verifyConfig(const GenericParametersList& records);

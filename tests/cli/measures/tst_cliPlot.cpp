@@ -3,7 +3,7 @@
 // and files it refuses.
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/SavedMeasuresTestSupport.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/measures/SavedMeasuresReader.h"
 
 #include <QImage>

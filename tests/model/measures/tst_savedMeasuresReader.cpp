@@ -1,7 +1,7 @@
-#include "config/NumberText.h"
+#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/SavedMeasuresTestSupport.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/measures/SavedMeasuresReader.h"
 
 #include <QProcess>

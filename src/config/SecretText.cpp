@@ -1,5 +1,0 @@
-#include "config/SecretText.h"
-
-QString maskedSecret(const QString& secret) {
-    return QString(secret.size(), QLatin1Char('*'));
-}

@@ -1,0 +1,5 @@
+#include "text/SecretText.h"
+
+QString maskedSecret(const QString& secret) {
+    return QString(secret.size(), QLatin1Char('*'));
+}

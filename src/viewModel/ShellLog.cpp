@@ -1,4 +1,0 @@
-#include "viewModel/ShellLog.h"
-
-Q_LOGGING_CATEGORY(lcShell, "ostrell.shell")
-Q_LOGGING_CATEGORY(lcStatus, "ostrell.status")
