@@ -253,7 +253,7 @@ private slots:
     void noBoardKind() {
         ConfigBench bench("PELORN", "3.7");
         bench.connectBoard();
-        bench.model.CONNECTED_BOARD_NAME.clear();
+        bench.model.connectedBoardName.clear();
         QVERIFY(bench.sendConfigSendsNothing());
         QCOMPARE(bench.messageTexts(), QStringList{VM::NO_BOARD_KIND_TEXT});
     }

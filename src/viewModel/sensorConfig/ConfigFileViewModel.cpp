@@ -29,7 +29,7 @@ int ConfigFileViewModel::channelCount(const QString& boardKind, const QString& p
 }
 
 void ConfigFileViewModel::saveConfig(const QString& path, const GenericParametersList& records) {
-    const BoardConfigFile config{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
+    const BoardConfigFile config{model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision,
                                  model_.lastDefaultParameters.RtcTime, records};
     try {
         ConfigFile::save(path, config);
@@ -46,7 +46,7 @@ void ConfigFileViewModel::loadConfig(const QString& path,
                                      const std::function<void(const BoardConfigFile&)>& fill) {
     try {
         const BoardConfigFile config = ConfigFile::load(path);
-        const QString mismatch = ConfigFile::mismatch(config, model_.CONNECTED_BOARD_NAME,
+        const QString mismatch = ConfigFile::mismatch(config, model_.connectedBoardName,
                                                       model_.lastDefaultParameters.PCB_revision);
         if (!mismatch.isEmpty())
             throw ConfigFileError(mismatch.toStdString());
