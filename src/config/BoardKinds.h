@@ -30,8 +30,8 @@ struct BoardRevision {
 };
 
 struct BoardKind {
-    QString name;               // BoardName text
-    QStringList usbIdentities;  // "VID:PID", upper-case hexadecimal
+    QString name;              // BoardName text
+    QStringList usbIdentities; // "VID:PID", upper-case hexadecimal
     QList<BoardRevision> revisions;
     PayloadLayout payload = PayloadLayout::Typed;
     RecordMapping records = RecordMapping::None;
