@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include "config/BoardKinds.h"
 #include "config/BoardSendingProtocol.h"
 #include "text/StrictNumbers.h"
 #include "config/configFileUi.h"
@@ -49,14 +50,16 @@ CliOption port() {
 }
 
 CliOption kind(bool required) {
-    const char* description = "the board kind: SUMBRA, PELORN, DWERIN or CARVET";
-    return required ? requiredOption("kind", "K", description) : valueOption("kind", "K", description);
+    const QByteArray description = QStringLiteral("the board kind: %1")
+                                       .arg(kindListText(boardKindNames(), QStringLiteral(" or ")))
+                                       .toUtf8();
+    return required ? requiredOption("kind", "K", description.constData())
+                    : valueOption("kind", "K", description.constData());
 }
 
 QString boardKind(const CliArguments& args) {
     const QString kind = args.value(QStringLiteral("kind")).toUpper();
-    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN,
-                                      BoardName::CARVET};
+    const QStringList kinds = boardKindNames();
     if (!kinds.contains(kind))
         throw UsageError{QStringLiteral("--kind must be one of %1").arg(kinds.join(QStringLiteral(", ")))};
     return kind;

@@ -1,15 +1,18 @@
 #include "config/configFileUi.h"
 
+#include "config/BoardKinds.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
 const UsbIdentityTable& KDR_BOARD_VID_PID() {
-    static const UsbIdentityTable table = {
-        {BoardName::SUMBRA, QStringLiteral("239A:800A")},
-        {BoardName::PELORN, QStringLiteral("239A:800C")},
-        {BoardName::DWERIN, QStringLiteral("239A:800D")},
-        {BoardName::CARVET, QStringLiteral("239A:800E")},
-    };
+    static const UsbIdentityTable table = [] {
+        UsbIdentityTable built;
+        for (const BoardKind& kind : boardKinds())
+            for (const QString& identity : kind.usbIdentities)
+                built.append({kind.name, identity});
+        return built;
+    }();
     return table;
 }
 
@@ -23,16 +26,25 @@ QString boardRevisionKey(const QString& boardKind, const QString& pcbRevision) {
 }
 
 const QMap<QString, int>& CHANNELS_NUMBER_FOR_BOARD() {
-    static const QMap<QString, int> table = {
-        {QStringLiteral("PELORN 3.6"), 2}, {QStringLiteral("PELORN 3.7"), 2},
-        {QStringLiteral("CARVET 4.1"), 4}, {QStringLiteral("CARVET 4.2"), 4},
-        {QStringLiteral("SUMBRA 5.0"), 1}, {QStringLiteral("SUMBRA 5.1"), 1},
-    };
+    static const QMap<QString, int> table = [] {
+        QMap<QString, int> built;
+        for (const BoardKind& kind : boardKinds())
+            for (const BoardRevision& revision : kind.revisions)
+                built.insert(boardRevisionKey(kind.name, revision.pcb), revision.channels);
+        return built;
+    }();
     return table;
 }
 
 const QStringList& BOARD_LIST_OF_4G_POSSIBILITY() {
-    static const QStringList list = {QStringLiteral("PELORN 3.7")};
+    static const QStringList list = [] {
+        QStringList built;
+        for (const BoardKind& kind : boardKinds())
+            for (const BoardRevision& revision : kind.revisions)
+                if (revision.lte)
+                    built.append(boardRevisionKey(kind.name, revision.pcb));
+        return built;
+    }();
     return list;
 }
 

@@ -20,11 +20,11 @@ public:
     // The board of the last successful Connect, kept until the next one:
     // what every page acts on, whatever the list shows meanwhile. Empty
     // after a Connect that failed (the previous port is closed by then).
-    QString CONNECTED_BOARD_NAME;
-    QString CONNECTED_PORT;
+    QString connectedBoardName;
+    QString connectedPort;
     // Counts Connect attempts: what a page chose for one connection is stale
     // in the next (a firmware image chosen for another board).
-    quint64 CONNECTION_NUMBER = 0;
+    quint64 connectionNumber = 0;
     DefaultParameters lastDefaultParameters;
     SendingParameters lastSendingParameters;
 };

@@ -2,8 +2,8 @@
 
 #include "model/link/BoardReplyParser.h"
 
+#include "config/BoardKinds.h"
 #include "text/NumberText.h"
-#include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
 #include "model/measures/SavedMeasuresFile.h"
 #include "text/UtcTimeText.h"
@@ -107,7 +107,9 @@ bool writeSumbraLine(SavedMeasuresFile::Writer& writer, const DumpLineParser::Fi
 // counts up to there either way.
 void writeDump(const QByteArray& dumpText, const QString& boardKind, const QString& devEui,
                const QString& path, bool makeFolder, SavedMeasuresModel::SaveResult& result) {
-    const bool sumbra = boardKind == BoardName::SUMBRA;
+    // A kind the catalogue does not know stores typed items like most boards.
+    const BoardKind* kind = findBoardKind(boardKind);
+    const bool sumbraFrames = kind && kind->payload == PayloadLayout::SumbraFrame;
     const QByteArray devEuiBytes = SavedMeasuresFile::toWindows1252(devEui);
 
     SavedMeasuresFile::Writer writer(path, makeFolder);
@@ -134,8 +136,9 @@ void writeDump(const QByteArray& dumpText, const QString& boardKind, const QStri
         const char* lineEnd = lineFeed ? lineFeed : end;
         ++lineNumber;
         if (DumpLineParser::parse(p, lineEnd, lineNumber, frame)) {
-            const bool decoded = sumbra ? writeSumbraLine(writer, frame, devEui)
-                                        : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
+            const bool decoded = sumbraFrames
+                                     ? writeSumbraLine(writer, frame, devEui)
+                                     : writeTypedLine(writer, times, frame, devEuiBytes, items, counts);
             if (!decoded)
                 ++counts.undecodableFrames;
             ++result.linesWritten;

@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "view/UserInteractionDisplay.h"
 #include "view/sensorConfig/BoardEditor.h"
+#include "view/sensorConfig/BoardEditors.h"
 #include "view/sensorConfig/BusyCursor.h"
 #include "view/sensorConfig/CarvetView.h"
 #include "view/sensorConfig/ConfigFileView.h"
@@ -24,12 +25,13 @@ const QString SensorConfigView::PERIOD_TOOLTIP =
 
 SensorConfigView::SensorConfigView(UiConfigZone& ui, UserInteractionDisplay& userInteraction, Model& model,
                                    QObject* parent)
-    : QObject(parent), ui_(ui), model_(model), viewModel_(model),
-      pelornView_(new PelornView(ui.pelornZone, this)), carvetView_(new CarvetView(ui.carvetZone, this)),
-      sumbraView_(new SumbraView(ui.sumbraZone, this)) {
-    editors_.insert(BoardName::PELORN, pelornView_);
-    editors_.insert(BoardName::CARVET, carvetView_);
-    editors_.insert(BoardName::SUMBRA, sumbraView_);
+    : QObject(parent), ui_(ui), model_(model), viewModel_(model) {
+    for (const BoardKind& kind : boardKinds()) {
+        const int key = static_cast<int>(kind.editor);
+        if (!editors_.contains(key))
+            if (BoardEditor* editor = makeBoardEditor(kind.editor, ui, this))
+                editors_.insert(key, editor);
+    }
     wire(userInteraction);
     fillPeriods();
     configFileView_ = new ConfigFileView(*this, ui, userInteraction, model, this);
@@ -85,7 +87,7 @@ void SensorConfigView::readConfig() {
 }
 
 void SensorConfigView::sendConfig() {
-    const QString& kind = model_.CONNECTED_BOARD_NAME;
+    const QString& kind = model_.connectedBoardName;
     const BoardEditor* editor = editorOf(kind);
     const QString problem = editor ? editor->sendConfigProblem() : SensorConfigViewModel::noEditorText(kind);
     // Checked before the first command: the erase would leave the board
@@ -109,7 +111,20 @@ void SensorConfigView::updateSpecConfigZone(const QString& boardName, int channe
 }
 
 BoardEditor* SensorConfigView::editorOf(const QString& boardKind) const {
-    return editors_.value(boardKind);
+    const BoardKind* kind = findBoardKind(boardKind);
+    return kind ? editors_.value(static_cast<int>(kind->editor)) : nullptr;
+}
+
+PelornView& SensorConfigView::pelornView() {
+    return *static_cast<PelornView*>(editors_.value(static_cast<int>(EditorKind::Pelorn)));
+}
+
+CarvetView& SensorConfigView::carvetView() {
+    return *static_cast<CarvetView*>(editors_.value(static_cast<int>(EditorKind::Carvet)));
+}
+
+SumbraView& SensorConfigView::sumbraView() {
+    return *static_cast<SumbraView*>(editors_.value(static_cast<int>(EditorKind::Sumbra)));
 }
 
 void SensorConfigView::updateDefaultParameters(const DefaultParameters& parameters) {

@@ -4,6 +4,7 @@
 // SensorConfigViewModel's; this view wires widgets and relays what was read
 // to the live graph and the wireless panel.
 
+#include "config/BoardKinds.h"
 #include "config/BoardSendingProtocol.h"
 #include "viewModel/SensorConfigViewModel.h"
 
@@ -30,9 +31,9 @@ public:
 
     UiConfigZone& ui() { return ui_; }
     SensorConfigViewModel& viewModel() { return viewModel_; }
-    PelornView& pelornView() { return *pelornView_; }
-    CarvetView& carvetView() { return *carvetView_; }
-    SumbraView& sumbraView() { return *sumbraView_; }
+    PelornView& pelornView();
+    CarvetView& carvetView();
+    SumbraView& sumbraView();
     // Save config, Load config and Verify.
     ConfigFileView& configFileView() { return *configFileView_; }
 
@@ -71,10 +72,8 @@ private:
     UiConfigZone& ui_;
     Model& model_;
     SensorConfigViewModel viewModel_;
-    PelornView* pelornView_;
-    CarvetView* carvetView_;
-    SumbraView* sumbraView_;
-    // By board kind text; the editors belong to this view.
-    QHash<QString, BoardEditor*> editors_;
+    // One per editor the board kinds name, shared by kinds that name the
+    // same one; they belong to this view.
+    QHash<int, BoardEditor*> editors_;
     ConfigFileView* configFileView_;
 };

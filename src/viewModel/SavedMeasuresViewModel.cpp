@@ -22,24 +22,6 @@ const QString SavedMeasuresViewModel::ERASE_FAILED_TEXT =
     QStringLiteral("Error during erase flash, error code: ");
 const QString SavedMeasuresViewModel::READ_CANCELLED_TEXT =
     QStringLiteral("Read data cancelled: nothing was saved, the flash is untouched");
-namespace {
-// The code of the reply's "errorCode: " line, if it has a readable one.
-std::optional<int> replyCode(const QByteArray& reply) {
-    static const QByteArray marker = QByteArrayLiteral("errorCode: ");
-    const int at = reply.indexOf(marker);
-    if (at < 0)
-        return std::nullopt;
-    const int start = at + marker.size();
-    int end = reply.indexOf('\n', start);
-    if (end < 0)
-        end = reply.size();
-    try {
-        return BoardReply::parseResultCode(std::string_view(reply.constData() + start, size_t(end - start)));
-    } catch (const ProtocolError&) {
-        return std::nullopt;
-    }
-}
-} // namespace
 
 const QString SavedMeasuresViewModel::READ_JOB_NAME = QStringLiteral("reading the flash");
 const QString SavedMeasuresViewModel::ERASE_JOB_NAME = QStringLiteral("erasing the flash");
@@ -178,7 +160,7 @@ void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
     }
 
     const SavedMeasuresModel::SaveResult saved = SavedMeasuresModel::saveBoardDump(
-        dump, model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.DevEUI, currentFolder_,
+        dump, model_.connectedBoardName, model_.lastDefaultParameters.DevEUI, currentFolder_,
         QDateTime::currentDateTime());
     const QString summary = saved.decodingSummary();
     if (!summary.isEmpty())
@@ -210,10 +192,7 @@ void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
 
 void SavedMeasuresViewModel::eraseDataEnd(bool, const QVariant& data) {
     disconnect(resultConnection_);
-    // A board slow to start answering gives an empty reply though it
-    // erases; only a reply that names an error code is a failure.
-    const std::optional<int> code = replyCode(data.toByteArray());
-    if (code && *code != errorCodeReturnMessagesEnum::SUCCESS) {
+    if (const std::optional<int> code = BoardReply::eraseFlashFailureCode(data.toByteArray())) {
         emit signal_DebugText(ERASE_FAILED_TEXT + QString::number(*code));
         emit signal_FailToAction();
     } else {

@@ -1,5 +1,6 @@
 #include "viewModel/SensorConfigViewModel.h"
 
+#include "config/BoardKinds.h"
 #include "config/configFileUi.h"
 #include "model/configFiles/ConfigWrite.h"
 #include "model/Model.h"
@@ -62,18 +63,30 @@ QString SensorConfigViewModel::noEditorText(const QString& boardKind) {
     return boardKind.isEmpty() ? NO_BOARD_KIND_TEXT : NO_EDITOR_TEXT.arg(boardKind);
 }
 
+namespace {
+RecordMapping recordMappingOf(const QString& boardKind) {
+    const BoardKind* kind = findBoardKind(boardKind);
+    return kind ? kind->records : RecordMapping::None;
+}
+} // namespace
+
 GenericParametersList SensorConfigViewModel::liveGraphChannels(const QString& boardKind,
                                                                const GenericParametersList& records) {
-    // The Carvet and Sumbra loads leave the records as read.
-    if (boardKind == BoardName::PELORN)
+    switch (recordMappingOf(boardKind)) {
+    case RecordMapping::Pelorn:
         return PelornMapping::recordsAsLoaded(records);
+    case RecordMapping::Carvet:
+    case RecordMapping::None:
+        break;
+    }
+    // The other loads leave the records as read.
     return records;
 }
 
 void SensorConfigViewModel::readConfig() {
     updateDefaultParameters();
     const GenericParametersList records = updateSpecConfigZone();
-    emit signal_UpdateDataVisualizationZone(liveGraphChannels(model_.CONNECTED_BOARD_NAME, records));
+    emit signal_UpdateDataVisualizationZone(liveGraphChannels(model_.connectedBoardName, records));
     updateSendingConfigZone();
     emit signal_DebugText(READ_DONE_TEXT);
     emit signal_SuccessToAction();
@@ -89,7 +102,7 @@ DefaultParameters SensorConfigViewModel::updateDefaultParameters() {
 
 int SensorConfigViewModel::channelCount() {
     const QString key =
-        boardRevisionKey(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision);
+        boardRevisionKey(model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision);
     const auto known = CHANNELS_NUMBER_FOR_BOARD().constFind(key);
     if (known != CHANNELS_NUMBER_FOR_BOARD().constEnd())
         return *known;
@@ -100,13 +113,13 @@ int SensorConfigViewModel::channelCount() {
 GenericParametersList SensorConfigViewModel::updateSpecConfigZone() {
     const int count = channelCount();
     const GenericParametersList records = model_.serial.readBoardConfig();
-    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, records);
+    emit signal_UpdateSpecConfigZone(model_.connectedBoardName, count, records);
     return records;
 }
 
 void SensorConfigViewModel::updateSendingConfigZone() {
     model_.lastSendingParameters = model_.serial.readSendingParameters();
-    emit signal_UpdateSendingConfigZone(model_.CONNECTED_BOARD_NAME, model_.lastSendingParameters);
+    emit signal_UpdateSendingConfigZone(model_.connectedBoardName, model_.lastSendingParameters);
 }
 
 QString SensorConfigViewModel::partialWriteText(const GenericParametersList& written) {
@@ -181,11 +194,15 @@ void SensorConfigViewModel::saveSendingPeriodBackend(int periodIndex) {
 
 GenericParametersList SensorConfigViewModel::recordsAfterLoad(const QString& boardKind,
                                                               const GenericParametersList& records) {
-    if (boardKind == BoardName::CARVET)
+    switch (recordMappingOf(boardKind)) {
+    case RecordMapping::Carvet:
         return CarvetMapping::toRecords(CarvetMapping::toEntries(records));
-    if (boardKind == BoardName::PELORN) {
+    case RecordMapping::Pelorn: {
         const PelornMapping::Load load = PelornMapping::toEntries(records);
         return PelornMapping::toRecords(load.entries, load.unofferedPowerSupply);
+    }
+    case RecordMapping::None:
+        break;
     }
     return {};
 }
@@ -213,8 +230,9 @@ void SensorConfigViewModel::validateExcel() {
         qInfo().noquote() << "Calibration import: no workbook" << path;
         return;
     }
-    const QString& kind = model_.CONNECTED_BOARD_NAME;
-    if (kind != BoardName::CARVET && kind != BoardName::PELORN) {
+    const QString& kind = model_.connectedBoardName;
+    const BoardKind* row = findBoardKind(kind);
+    if (!row || !row->calibrationImport) {
         emit signal_DebugText(IMPORT_NO_EDITOR_TEXT.arg(kind));
         emit signal_FailToAction();
         return;
@@ -240,7 +258,7 @@ GenericParametersList SensorConfigViewModel::updateSpecTemplate(const QStringLis
     result.refusals = cellRefusals + result.refusals;
     for (const QString& refusal : result.refusals)
         emit signal_DebugText(refusal);
-    emit signal_UpdateSpecConfigZone(model_.CONNECTED_BOARD_NAME, count, result.records);
+    emit signal_UpdateSpecConfigZone(model_.connectedBoardName, count, result.records);
     emit signal_DebugText(IMPORT_DONE_TEXT);
     // A channel left out must not pass for a clean import.
     if (result.refusals.isEmpty())

@@ -68,7 +68,8 @@ public:
     using FileOpener = std::function<bool(const QString& path)>;
     void setFileOpener(FileOpener opener) { fileOpener_ = std::move(opener); }
     // The records Send Config writes after the editor of the board kind
-    // loaded `records` and nobody changed them (Carvet and Pelorn).
+    // loaded `records` and nobody changed them; none for a kind whose
+    // records are not edited.
     static GenericParametersList recordsAfterLoad(const QString& boardKind,
                                                   const GenericParametersList& records);
 

@@ -106,7 +106,7 @@ QStringList UpdateProgramViewModel::getFilesInFolder(const QString& folder_path)
 
 UpdateProgramViewModel::Owner UpdateProgramViewModel::currentOwner() const {
     const DefaultParameters& identity = model_.lastDefaultParameters;
-    return {model_.CONNECTION_NUMBER, model_.CONNECTED_BOARD_NAME, identity.PCB_revision, identity.DevEUI};
+    return {model_.connectionNumber, model_.connectedBoardName, identity.PCB_revision, identity.DevEUI};
 }
 
 std::optional<QString> UpdateProgramViewModel::fileForUpdate() {
@@ -120,7 +120,7 @@ std::optional<QString> UpdateProgramViewModel::fileForUpdate() {
 
 void UpdateProgramViewModel::checkForUpdate() {
     const QStringList names = getFilesInFolder(programFolder_);
-    const FirmwareImages::Board board{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
+    const FirmwareImages::Board board{model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision,
                                       model_.lastDefaultParameters.Software_revision};
     qCInfo(lcUpdatePage).noquote() << "Current board info:" << board.kind << board.pcbRevision
                                    << board.version;
@@ -159,7 +159,7 @@ void UpdateProgramViewModel::setRunning(bool isRunning) {
 }
 
 bool UpdateProgramViewModel::boardPortGone() const {
-    const QString own = model_.CONNECTED_PORT;
+    const QString own = model_.connectedPort;
     if (own.isEmpty())
         return true;
     for (const SerialPortDescription& port : systemSerialPorts())
@@ -182,7 +182,7 @@ void UpdateProgramViewModel::look(int number) {
         }
         qCInfo(lcUpdatePage).noquote()
             << "Bootloader" << bootloaders.front().port << "not taken: the connected board is still on"
-            << model_.CONNECTED_PORT << "(another board's bootloader)";
+            << model_.connectedPort << "(another board's bootloader)";
     }
     QTimer::singleShot(LOOK_INTERVAL_MS, this, guarded([this, number] {
                            if (number < BOOTLOADER_LOOKS)

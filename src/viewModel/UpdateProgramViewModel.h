@@ -108,12 +108,13 @@ signals:
 
 private:
     struct Owner {
-        quint64 connection = 0;
-        QString kind;
+        quint64 connectionNumber = 0;
+        QString connectedBoardName;
         QString pcb;
         QString devEui;
         bool operator==(const Owner& o) const {
-            return connection == o.connection && kind == o.kind && pcb == o.pcb && devEui == o.devEui;
+            return connectionNumber == o.connectionNumber && connectedBoardName == o.connectedBoardName &&
+                   pcb == o.pcb && devEui == o.devEui;
         }
     };
     Owner currentOwner() const;

@@ -39,19 +39,19 @@ void ViewModel::avaialbleDevicesList_UpdateInfo(const QStringList& selection) {
 }
 
 void ViewModel::connect() {
-    ++model.CONNECTION_NUMBER;
+    ++model.connectionNumber;
     try {
         model.serial.openPort(model.COM_PORT_SELECTED, BAUD_RATE);
     } catch (const SerialPortError& e) {
-        model.CONNECTED_BOARD_NAME.clear();
-        model.CONNECTED_PORT.clear();
+        model.connectedBoardName.clear();
+        model.connectedPort.clear();
         qCWarning(lcShell).noquote() << "Cannot open" << model.COM_PORT_SELECTED << ":" << e.what();
         emit signal_DebugText(PORT_OPEN_FAILED_TEXT + QString::fromUtf8(e.what()));
         emit signal_FailToAction();
         return;
     }
-    model.CONNECTED_BOARD_NAME = model.BOARD_NAME;
-    model.CONNECTED_PORT = model.COM_PORT_SELECTED;
+    model.connectedBoardName = model.BOARD_NAME;
+    model.connectedPort = model.COM_PORT_SELECTED;
     // Nothing read from the previous board may name or shape this one's data.
     model.lastDefaultParameters = DefaultParameters();
     model.lastSendingParameters = SendingParameters();

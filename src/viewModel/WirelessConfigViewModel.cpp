@@ -14,8 +14,8 @@ void WirelessConfigViewModel::saveRadioButton(int index) {
 }
 
 bool WirelessConfigViewModel::startsNewConnection() {
-    if (shownConnection_ == model_.CONNECTION_NUMBER)
+    if (shownConnectionNumber_ == model_.connectionNumber)
         return false;
-    shownConnection_ = model_.CONNECTION_NUMBER;
+    shownConnectionNumber_ = model_.connectionNumber;
     return true;
 }

@@ -30,5 +30,5 @@ signals:
 
 private:
     Model& model_;
-    std::optional<quint64> shownConnection_;
+    std::optional<quint64> shownConnectionNumber_;
 };

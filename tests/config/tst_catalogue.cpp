@@ -1,3 +1,4 @@
+#include "config/BoardKinds.h"
 #include "config/BoardSendingProtocol.h"
 #include "text/NumberText.h"
 #include "config/configFileBoard.h"
@@ -82,6 +83,68 @@ private slots:
         QCOMPARE(matches, 1);
         QCOMPARE(RAW_UNIT_UI().value(BoardName::PELORN).at(2).text(), QStringLiteral("mΩ 3W"));
         QVERIFY(!POWER_SUPPLY_UI().contains(BoardName::CARVET));
+    }
+
+    // The lookup tables other parts read are built from the kinds' rows.
+    void tablesFromBoardKinds() {
+        const UsbIdentityTable usb = {{"SUMBRA", "239A:800A"},
+                                      {"PELORN", "239A:800C"},
+                                      {"DWERIN", "239A:800D"},
+                                      {"CARVET", "239A:800E"}};
+        QCOMPARE(KDR_BOARD_VID_PID(), usb);
+        const QMap<QString, int> channels = {{"PELORN 3.6", 2}, {"PELORN 3.7", 2}, {"CARVET 4.1", 4},
+                                             {"CARVET 4.2", 4}, {"SUMBRA 5.0", 1}, {"SUMBRA 5.1", 1}};
+        QCOMPARE(CHANNELS_NUMBER_FOR_BOARD(), channels);
+        QCOMPARE(BOARD_LIST_OF_4G_POSSIBILITY(), QStringList{"PELORN 3.7"});
+        QCOMPARE(boardKindNames(), (QStringList{"SUMBRA", "PELORN", "DWERIN", "CARVET"}));
+    }
+
+    void boardKindRows_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<int>("payload");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("calibration");
+        QTest::addColumn<int>("editor");
+        auto row = [](const char* tag, const char* name, PayloadLayout payload, RecordMapping records,
+                      bool calibration, EditorKind editor) {
+            QTest::newRow(tag) << QString::fromLatin1(name) << true << int(payload) << int(records)
+                               << calibration << int(editor);
+        };
+        row("pelorn", "PELORN", PayloadLayout::Typed, RecordMapping::Pelorn, true, EditorKind::Pelorn);
+        row("carvet", "CARVET", PayloadLayout::Typed, RecordMapping::Carvet, true, EditorKind::Carvet);
+        row("sumbra", "SUMBRA", PayloadLayout::SumbraFrame, RecordMapping::None, false, EditorKind::Sumbra);
+        row("dwerin: USB only", "DWERIN", PayloadLayout::Typed, RecordMapping::None, false, EditorKind::None);
+        // Kinds compare by their exact text; the bootloader is no board kind.
+        QTest::newRow("lower case") << "pelorn" << false << 0 << 0 << false << 0;
+        QTest::newRow("empty") << "" << false << 0 << 0 << false << 0;
+        QTest::newRow("bootloader") << "BOOTLOADER" << false << 0 << 0 << false << 0;
+    }
+    void boardKindRows() {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        const BoardKind* kind = findBoardKind(name);
+        QCOMPARE(kind != nullptr, known);
+        if (!kind)
+            return;
+        QCOMPARE(kind->name, name);
+        QTEST(int(kind->payload), "payload");
+        QTEST(int(kind->records), "records");
+        QTEST(kind->calibrationImport, "calibration");
+        QTEST(int(kind->editor), "editor");
+    }
+
+    void kindListTexts_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("one") << QStringList{"SUMBRA"} << "SUMBRA";
+        QTest::newRow("two") << QStringList{"CARVET", "PELORN"} << "CARVET or PELORN";
+        QTest::newRow("four") << boardKindNames() << "SUMBRA, PELORN, DWERIN or CARVET";
+    }
+    void kindListTexts() {
+        QFETCH(QStringList, names);
+        QTEST(kindListText(names, QStringLiteral(" or ")), "text");
     }
 
     void statusTexts() {

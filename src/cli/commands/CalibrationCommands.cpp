@@ -3,8 +3,8 @@
 // folder named on the command line instead of the working directory.
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
+#include "config/BoardKinds.h"
 #include "config/RecordJson.h"
-#include "config/configFileUi.h"
 #include "model/link/BoardReplyParser.h"
 #include "model/calibration/CalibrationImport.h"
 #include "model/calibration/WorkbookTemplate.h"
@@ -49,6 +49,16 @@ QJsonObject recordJson(GenericParameters record) {
     return toJson(record);
 }
 
+// Kinds whose editor takes imported records, in alphabetical order.
+QStringList calibrationKinds() {
+    QStringList names;
+    for (const BoardKind& kind : boardKinds())
+        if (kind.calibrationImport)
+            names.append(kind.name);
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 CliCommand calibrationTemplateCommand() {
@@ -78,8 +88,9 @@ CliCommand calibrationRecordsCommand() {
             [](const CliArguments& args) {
                 const QDir folder = folderOf(args);
                 const QString kind = CliOptions::boardKind(args);
-                if (kind != BoardName::CARVET && kind != BoardName::PELORN)
-                    throw UsageError{QStringLiteral("--kind must be CARVET or PELORN")};
+                if (!findBoardKind(kind)->calibrationImport)
+                    throw UsageError{QStringLiteral("--kind must be %1")
+                                         .arg(kindListText(calibrationKinds(), QStringLiteral(" or ")))};
                 if (!QFileInfo::exists(folder.filePath(WorkbookTemplate::FILE_NAME)))
                     return refuse(NO_WORKBOOK_TEXT.arg(
                         QDir::toNativeSeparators(folder.absoluteFilePath(WorkbookTemplate::FILE_NAME))));

@@ -34,10 +34,10 @@ void connectBoard(Model& model, const CliArguments& args) {
     if (model.BOARD_NAME.isEmpty())
         throw UsageError{QStringLiteral("%1 is not a known board").arg(port)};
     model.COM_PORT_SELECTED = port;
-    ++model.CONNECTION_NUMBER;
+    ++model.connectionNumber;
     model.serial.openPort(port, BAUD_RATE);
-    model.CONNECTED_BOARD_NAME = model.BOARD_NAME;
-    model.CONNECTED_PORT = port;
+    model.connectedBoardName = model.BOARD_NAME;
+    model.connectedPort = port;
     model.lastDefaultParameters = model.serial.readDefaultParameters();
     // The page leaves the board's port alone from here on; so does the command.
     model.serial.ClosePort();

@@ -1,5 +1,6 @@
 #include "model/configFiles/SavedConfigurationFile.h"
 
+#include "config/BoardKinds.h"
 #include "text/NumberText.h"
 #include "config/RecordJson.h"
 #include "text/StrictNumbers.h"
@@ -142,6 +143,10 @@ struct AcceptedCodes {
     QList<int> conversionTypes;
     QList<int> conversionUnits;
     int firstChannel = 1;
+    // Channel 0, and only channel 0, is the internal temperature.
+    bool internalTemperatureChannel = false;
+    // A frequency record carries its window of two whole numbers of hertz.
+    bool frequencyWindow = false;
 };
 
 template <size_t N> QList<int> codesOf(const UiChoice (&choices)[N]) {
@@ -155,7 +160,9 @@ template <size_t N> QList<int> codesOf(const UiChoice (&choices)[N]) {
 std::optional<AcceptedCodes> acceptedCodes(const QString& boardKind) {
     using namespace measurementUnitEnum;
     using namespace conversionTypeEnum;
-    if (boardKind == BoardName::PELORN) {
+    const BoardKind* kind = findBoardKind(boardKind);
+    switch (kind ? kind->records : RecordMapping::None) {
+    case RecordMapping::Pelorn: {
         AcceptedCodes c;
         c.types = {channelTypeEnum::ANALOGIC};
         c.rawUnits = codesOf(RawUnitUiEnum::ALL);
@@ -170,9 +177,10 @@ std::optional<AcceptedCodes> acceptedCodes(const QString& boardKind) {
             if (!c.conversionUnits.contains(raw))
                 c.conversionUnits.append(raw);
         c.firstChannel = 0; // the internal temperature
+        c.internalTemperatureChannel = true;
         return c;
     }
-    if (boardKind == BoardName::CARVET) {
+    case RecordMapping::Carvet: {
         AcceptedCodes c;
         c.types = {channelTypeEnum::ANALOGIC};
         c.rawUnits = {HERTZ, MILLI_OHM};
@@ -180,7 +188,11 @@ std::optional<AcceptedCodes> acceptedCodes(const QString& boardKind) {
         c.powerSupplies = {PowerSupplyEnum::NO_POWER};
         c.conversionTypes = {NO_CONVERSION, PT100, CTN, EQUATION};
         c.conversionUnits = {NO_UNIT, DEGREES_CELSIUS, MILLI_METER, MILLI_OHM};
+        c.frequencyWindow = true;
         return c;
+    }
+    case RecordMapping::None:
+        break;
     }
     return std::nullopt;
 }
@@ -227,7 +239,7 @@ void checkForBoard(const SavedConfiguration& config) {
             if (!code.second->contains(code.first))
                 refuse(codeRefusal(where, field, code.first, config.boardKind));
         const bool internalTemperature = r.conversionType == conversionTypeEnum::INTERNAL_TEMPERATURE;
-        if (config.boardKind == BoardName::PELORN && internalTemperature != (r.channel == 0))
+        if (accepted->internalTemperatureChannel && internalTemperature != (r.channel == 0))
             refuse(QStringLiteral(
                        "%1: only channel 0 is the internal temperature (channel %2, conversionType %3)")
                        .arg(where)
@@ -236,7 +248,7 @@ void checkForBoard(const SavedConfiguration& config) {
 
         // Only a vibrating-wire frequency record carries its window: two whole
         // numbers of hertz.
-        const bool window = config.boardKind == BoardName::CARVET && r.rawUnit == measurementUnitEnum::HERTZ;
+        const bool window = accepted->frequencyWindow && r.rawUnit == measurementUnitEnum::HERTZ;
         const int extraCount = window ? 2 : 0;
         if (r.extraParameters.size() != extraCount)
             refuse(QStringLiteral("%1: %2 must hold %3 numbers, it holds %4")

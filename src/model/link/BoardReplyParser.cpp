@@ -123,6 +123,25 @@ int parseResultCode(std::string_view text) {
     return *code;
 }
 
+std::optional<int> eraseFlashFailureCode(const QByteArray& reply) {
+    static const QByteArray marker = QByteArrayLiteral("errorCode: ");
+    const int at = reply.indexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    const int start = at + marker.size();
+    int end = reply.indexOf('\n', start);
+    if (end < 0)
+        end = reply.size();
+    try {
+        const int code = parseResultCode(std::string_view(reply.constData() + start, size_t(end - start)));
+        if (code == errorCodeReturnMessagesEnum::SUCCESS)
+            return std::nullopt;
+        return code;
+    } catch (const ProtocolError&) {
+        return std::nullopt;
+    }
+}
+
 DefaultParameters parseReadDebug(const QByteArray& reply) {
     KeyValues values;
     forEachLine(reply, [&](std::string_view line) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <string_view>
 
 namespace BoardReply {
@@ -15,6 +16,12 @@ namespace BoardReply {
 // Result code text after "errorCode: ": an optionally signed integer with
 // optional surrounding white space.
 int parseResultCode(std::string_view text);
+
+// The board's code when the reply to "erase flash" names a failure. None for
+// success, and for a reply without a readable code: the erase is a fast
+// exchange, and a board slow to start answering gives an empty reply though
+// it erases.
+std::optional<int> eraseFlashFailureCode(const QByteArray& reply);
 
 DefaultParameters parseReadDebug(const QByteArray& reply);
 // Minutes of a "Wakeup period" value: its three runs of digits are hours,

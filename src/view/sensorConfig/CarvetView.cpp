@@ -3,6 +3,7 @@
 #include "addOns/ui/UiObjects.h"
 #include "text/NumberText.h"
 #include "config/configFileUi.h"
+#include "view/sensorConfig/ChannelLines.h"
 #include "view/sensorConfig/NumberFieldValidator.h"
 
 #include <QCheckBox>
@@ -23,20 +24,9 @@ constexpr size_t K_FIELD = 0, T_FIELD = 1;
 const QString WINDOW_NAMES[] = {QStringLiteral("min"), QStringLiteral("max")};
 const QString LINEAR_EQUATION_NAMES[] = {QStringLiteral("K"), QStringLiteral("T")};
 
-int channelOfLine(int line) {
-    return line + 1;
-}
-
 const QString& noneText() {
     static const QString none = ConversionUnitUiEnum::NO_UNIT.text();
     return none;
-}
-
-// A text the list does not hold leaves the selection (and the entry) alone.
-void selectText(QComboBox* combo, const QString& text) {
-    const int index = combo->findText(text);
-    if (!text.isNull() && index >= 0)
-        combo->setCurrentIndex(index);
 }
 } // namespace
 
@@ -63,13 +53,9 @@ CarvetView::CarvetView(UiCarvetConfigZone& ui, QObject* parent) : QObject(parent
 
 void CarvetView::wire() {
     connect(&viewModel_, &CarvetViewModel::signal_updateBoardConfig, this, &CarvetView::updateBoardConfig);
+    ChannelLines::connectLineSwitches(this, ui_.checkBox_EnableChannelArray);
     for (int line = 0; line < CHANNEL_LINES; ++line) {
-        const int channel = channelOfLine(line);
-        connect(ui_.checkBox_EnableChannelArray[line], &QCheckBox::stateChanged, this,
-                [this, line, channel](int state) {
-                    toggleChannelLine(state, line);
-                    viewModel_.saveEnableChannelBackend(state, channel);
-                });
+        const int channel = ChannelLines::channelOfLine(line);
         connect(ui_.comboBox_FrequencyUnitChannelArray[line], &QComboBox::currentTextChanged, this,
                 [this, line, channel](const QString& text) {
                     toggleFrequencyParamaters(line);
@@ -101,18 +87,11 @@ void CarvetView::wire() {
 }
 
 void CarvetView::fillChoices() {
-    for (int line = 0; line < CHANNEL_LINES; ++line) {
-        for (const UiChoice& choice : FREQUENCY_UNIT_UI()[BoardName::CARVET])
-            ui_.comboBox_FrequencyUnitChannelArray[line]->addItem(choice.text());
-        for (const UiChoice& choice : CONVERSION_UNIT_UI()[BoardName::CARVET])
-            ui_.comboBox_ConversionUnitChannelArray[line]->addItem(choice.text());
-        for (const UiChoice& choice : TEMPERATURE_UNIT_UI()[BoardName::CARVET])
-            ui_.comboBox_TemperatureUnitChannelArray[line]->addItem(choice.text());
-    }
-}
-
-int CarvetView::tabIndex() const {
-    return ConfigTabIndex::CARVET;
+    ChannelLines::addChoices(ui_.comboBox_FrequencyUnitChannelArray, FREQUENCY_UNIT_UI()[BoardName::CARVET]);
+    ChannelLines::addChoices(ui_.comboBox_ConversionUnitChannelArray,
+                             CONVERSION_UNIT_UI()[BoardName::CARVET]);
+    ChannelLines::addChoices(ui_.comboBox_TemperatureUnitChannelArray,
+                             TEMPERATURE_UNIT_UI()[BoardName::CARVET]);
 }
 
 void CarvetView::setup(int channelCount, const GenericParametersList& records) {
@@ -124,22 +103,14 @@ void CarvetView::setup(int channelCount, const GenericParametersList& records) {
     viewModel_.convertGenericParamsToCarvetParams(records);
 }
 
-QString CarvetView::sendConfigProblem() const {
-    return viewModel_.sendConfigProblem();
-}
-
-GenericParametersList CarvetView::recordsToWrite() const {
-    return viewModel_.convertCarvetParamsToGenericParams();
-}
-
 void CarvetView::updateBoardConfig(const CarvetParameters& entry) {
-    const int line = entry.channel - 1;
-    if (line < 0 || line >= CHANNEL_LINES)
+    const int line = ChannelLines::lineOfChannel(entry.channel);
+    if (line < 0)
         return;
     ui_.checkBox_EnableChannelArray[line]->setChecked(entry.isEnabled);
-    selectText(ui_.comboBox_FrequencyUnitChannelArray[line], entry.frequencyUnitText);
-    selectText(ui_.comboBox_TemperatureUnitChannelArray[line], entry.temperatureUnitText);
-    selectText(ui_.comboBox_ConversionUnitChannelArray[line], entry.conversionUnitText);
+    ChannelLines::selectText(ui_.comboBox_FrequencyUnitChannelArray[line], entry.frequencyUnitText);
+    ChannelLines::selectText(ui_.comboBox_TemperatureUnitChannelArray[line], entry.temperatureUnitText);
+    ChannelLines::selectText(ui_.comboBox_ConversionUnitChannelArray[line], entry.conversionUnitText);
     const auto& window = ui_.lineEdit_FrequencyParametersChannelArray[line];
     if (entry.frequencies.min.toDouble() != 0.0 || entry.frequencies.max.toDouble() != 0.0) {
         window[MIN_FIELD]->setText(numberQText(entry.frequencies.min.toDouble()));
@@ -198,8 +169,7 @@ void CarvetView::toggleTemperatureParamaters(int line) {
 }
 
 void CarvetView::DisplayChannelLine(int line, bool shown) {
-    ui_.widget_channelLine[line]->setVisible(shown);
-    ui_.widget_channelLine2[line]->setVisible(shown);
+    ChannelLines::showLine(ui_.widget_channelLine[line], ui_.widget_channelLine2[line], shown);
 }
 
 void CarvetView::EnableParametersLine(int line, bool enabled) {
@@ -212,8 +182,7 @@ void CarvetView::EnableParametersLine(int line, bool enabled) {
 }
 
 void CarvetView::EnableFrequencyParameters(int line, bool enabled) {
-    for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line])
-        field->setEnabled(enabled);
+    ChannelLines::setEnabled(ui_.lineEdit_FrequencyParametersChannelArray[line], enabled);
 }
 
 void CarvetView::EnableLinearEquationParameters(int line, bool enabled) {
@@ -225,11 +194,9 @@ void CarvetView::EnableLinearEquationTemperature(int line, bool enabled) {
 }
 
 void CarvetView::ClearFrequencyParameters(int line) {
-    for (QLineEdit* field : ui_.lineEdit_FrequencyParametersChannelArray[line])
-        field->clear();
+    ChannelLines::clear(ui_.lineEdit_FrequencyParametersChannelArray[line]);
 }
 
 void CarvetView::ClearLinearEquationParameters(int line) {
-    for (QLineEdit* field : ui_.lineEdit_LinearEquationParametersChannelArray[line])
-        field->clear();
+    ChannelLines::clear(ui_.lineEdit_LinearEquationParametersChannelArray[line]);
 }

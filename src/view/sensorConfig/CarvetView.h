@@ -3,6 +3,7 @@
 // window, a conversion to millimetres (range, K, T) and a temperature probe.
 
 #include "config/BoardSendingProtocol.h"
+#include "config/configFileUi.h"
 #include "view/sensorConfig/BoardEditor.h"
 #include "viewModel/sensorConfig/CarvetViewModel.h"
 
@@ -25,11 +26,13 @@ public:
 
     CarvetViewModel& viewModel() { return viewModel_; }
 
-    int tabIndex() const override;
+    int tabIndex() const override { return ConfigTabIndex::CARVET; }
     // Lays out `channelCount` lines and loads the records.
     void setup(int channelCount, const GenericParametersList& records) override;
-    QString sendConfigProblem() const override;
-    GenericParametersList recordsToWrite() const override;
+    QString sendConfigProblem() const override { return viewModel_.sendConfigProblem(); }
+    GenericParametersList recordsToWrite() const override {
+        return viewModel_.convertCarvetParamsToGenericParams();
+    }
 
     // Shows one entry; connected to the view model's signal_updateBoardConfig.
     void updateBoardConfig(const CarvetParameters& entry);

@@ -52,13 +52,13 @@ QString ConfigFileView::suggestedPath() const {
     if (!lastPath_.isEmpty())
         return lastPath_;
     const QString name = QStringLiteral("%1 %2.json")
-                             .arg(model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision)
+                             .arg(model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision)
                              .trimmed();
     return QDir(QDir::homePath()).filePath(name);
 }
 
 bool ConfigFileView::editorRecords(const QString& prefix, GenericParametersList& records) {
-    const QString& kind = model_.CONNECTED_BOARD_NAME;
+    const QString& kind = model_.connectedBoardName;
     const BoardEditor* editor = page_.editorOf(kind);
     if (!editor) {
         viewModel_.refuse(prefix, ConfigFileViewModel::NO_EDITOR_TEXT.arg(kind));

@@ -3,6 +3,7 @@
 #include "addOns/ui/UiObjects.h"
 #include "text/NumberText.h"
 #include "config/configFileUi.h"
+#include "view/sensorConfig/ChannelLines.h"
 #include "view/sensorConfig/NumberFieldValidator.h"
 #include "viewModel/sensorConfig/PelornMapping.h"
 
@@ -24,17 +25,6 @@ const QString PelornView::COEFFICIENT_TOOLTIP =
 namespace {
 const QString COEFFICIENT_NAMES[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                      QStringLiteral("d")};
-
-int channelOfLine(int line) {
-    return line + 1;
-}
-
-// A text the list does not hold leaves the selection (and the entry) alone.
-void selectText(QComboBox* combo, const QString& text) {
-    const int index = combo->findText(text);
-    if (!text.isNull() && index >= 0)
-        combo->setCurrentIndex(index);
-}
 } // namespace
 
 PelornView::PelornView(UiPelornConfigZone& ui, QObject* parent) : QObject(parent), ui_(ui), viewModel_(this) {
@@ -61,13 +51,9 @@ void PelornView::wire() {
         viewModel_.saveEnableChannelBackend(state, PelornMapping::INTERNAL_TEMPERATURE_CHANNEL);
     });
     connect(ui_.checkbox_AdvancedMode, &QCheckBox::stateChanged, this, &PelornView::advancedMode);
+    ChannelLines::connectLineSwitches(this, ui_.checkBox_EnableChannelArray);
     for (int line = 0; line < CHANNEL_LINES; ++line) {
-        const int channel = channelOfLine(line);
-        connect(ui_.checkBox_EnableChannelArray[line], &QCheckBox::stateChanged, this,
-                [this, line, channel](int state) {
-                    toggleChannelLine(state, line);
-                    viewModel_.saveEnableChannelBackend(state, channel);
-                });
+        const int channel = ChannelLines::channelOfLine(line);
         connect(ui_.comboBox_PowerSupplyChannelArray[line], &QComboBox::currentTextChanged, this,
                 [this, channel](const QString& text) { viewModel_.savePowerSupplyBackend(text, channel); });
         connect(ui_.comboBox_RawUnitChannelArray[line], &QComboBox::currentTextChanged, this,
@@ -88,18 +74,10 @@ void PelornView::wire() {
 }
 
 void PelornView::fillChoices() {
-    for (int line = 0; line < CHANNEL_LINES; ++line) {
-        for (const UiChoice& choice : RAW_UNIT_UI()[BoardName::PELORN])
-            ui_.comboBox_RawUnitChannelArray[line]->addItem(choice.text());
-        for (const UiChoice& choice : POWER_SUPPLY_UI()[BoardName::PELORN])
-            ui_.comboBox_PowerSupplyChannelArray[line]->addItem(choice.text());
-        for (const UiChoice& choice : CONVERSION_UNIT_UI()[BoardName::PELORN])
-            ui_.comboBox_ConversionUnitChannelArray[line]->addItem(choice.text());
-    }
-}
-
-int PelornView::tabIndex() const {
-    return ConfigTabIndex::PELORN;
+    ChannelLines::addChoices(ui_.comboBox_RawUnitChannelArray, RAW_UNIT_UI()[BoardName::PELORN]);
+    ChannelLines::addChoices(ui_.comboBox_PowerSupplyChannelArray, POWER_SUPPLY_UI()[BoardName::PELORN]);
+    ChannelLines::addChoices(ui_.comboBox_ConversionUnitChannelArray,
+                             CONVERSION_UNIT_UI()[BoardName::PELORN]);
 }
 
 void PelornView::setup(int channelCount, const GenericParametersList& records) {
@@ -108,26 +86,18 @@ void PelornView::setup(int channelCount, const GenericParametersList& records) {
     viewModel_.convertGenericParamsToPelornParams(records);
 }
 
-QString PelornView::sendConfigProblem() const {
-    return viewModel_.sendConfigProblem();
-}
-
-GenericParametersList PelornView::recordsToWrite() const {
-    return viewModel_.convertPelornParamsToGenericParams();
-}
-
 void PelornView::updateBoardConfig(const PelornParameters& entry) {
     if (entry.channel == PelornMapping::INTERNAL_TEMPERATURE_CHANNEL) {
         ui_.checkBox_InternalTemperature->setChecked(entry.isEnabled);
         return;
     }
-    const int line = entry.channel - 1;
-    if (line < 0 || line >= CHANNEL_LINES)
+    const int line = ChannelLines::lineOfChannel(entry.channel);
+    if (line < 0)
         return;
     ui_.checkBox_EnableChannelArray[line]->setChecked(entry.isEnabled);
-    selectText(ui_.comboBox_RawUnitChannelArray[line], entry.rawUnitText);
-    selectText(ui_.comboBox_PowerSupplyChannelArray[line], entry.powerSupplyText);
-    selectText(ui_.comboBox_ConversionUnitChannelArray[line], entry.conversionUnitText);
+    ChannelLines::selectText(ui_.comboBox_RawUnitChannelArray[line], entry.rawUnitText);
+    ChannelLines::selectText(ui_.comboBox_PowerSupplyChannelArray[line], entry.powerSupplyText);
+    ChannelLines::selectText(ui_.comboBox_ConversionUnitChannelArray[line], entry.conversionUnitText);
     const NumberValue* coefficients[] = {&entry.equation.a, &entry.equation.b, &entry.equation.c,
                                          &entry.equation.d};
     bool anySet = false;
@@ -162,8 +132,7 @@ void PelornView::advancedMode(int checkState) {
 }
 
 void PelornView::DisplayChannelLine(int line, bool shown) {
-    ui_.widget_channelLine[line]->setVisible(shown);
-    ui_.widget_channelLine2[line]->setVisible(shown);
+    ChannelLines::showLine(ui_.widget_channelLine[line], ui_.widget_channelLine2[line], shown);
 }
 
 void PelornView::SetupAllChannelLines(int channelCount) {
@@ -185,11 +154,9 @@ void PelornView::EnableParametersLine(int line, bool enabled) {
 }
 
 void PelornView::EnableEquationParameters(int line, bool enabled) {
-    for (QLineEdit* field : ui_.lineEdit_EquationParametersChannelArray[line])
-        field->setEnabled(enabled);
+    ChannelLines::setEnabled(ui_.lineEdit_EquationParametersChannelArray[line], enabled);
 }
 
 void PelornView::ClearEquationParameters(int line) {
-    for (QLineEdit* field : ui_.lineEdit_EquationParametersChannelArray[line])
-        field->clear();
+    ChannelLines::clear(ui_.lineEdit_EquationParametersChannelArray[line]);
 }

@@ -4,6 +4,7 @@
 // mode that shows all four lines whatever the board's line count.
 
 #include "config/BoardSendingProtocol.h"
+#include "config/configFileUi.h"
 #include "view/sensorConfig/BoardEditor.h"
 #include "viewModel/sensorConfig/PelornViewModel.h"
 
@@ -27,11 +28,13 @@ public:
 
     PelornViewModel& viewModel() { return viewModel_; }
 
-    int tabIndex() const override;
+    int tabIndex() const override { return ConfigTabIndex::PELORN; }
     // Lays out `channelCount` lines and loads the records.
     void setup(int channelCount, const GenericParametersList& records) override;
-    QString sendConfigProblem() const override;
-    GenericParametersList recordsToWrite() const override;
+    QString sendConfigProblem() const override { return viewModel_.sendConfigProblem(); }
+    GenericParametersList recordsToWrite() const override {
+        return viewModel_.convertPelornParamsToGenericParams();
+    }
 
     // Shows one entry; connected to the view model's signal_updateBoardConfig.
     void updateBoardConfig(const PelornParameters& entry);

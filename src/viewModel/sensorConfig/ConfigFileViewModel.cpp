@@ -29,7 +29,7 @@ int ConfigFileViewModel::channelCount(const QString& boardKind, const QString& p
 }
 
 void ConfigFileViewModel::saveConfig(const QString& path, const GenericParametersList& records) {
-    const SavedConfiguration config{model_.CONNECTED_BOARD_NAME, model_.lastDefaultParameters.PCB_revision,
+    const SavedConfiguration config{model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision,
                                  model_.lastDefaultParameters.RtcTime, records};
     try {
         SavedConfigurationFile::save(path, config);
@@ -46,7 +46,7 @@ void ConfigFileViewModel::loadConfig(const QString& path,
                                      const std::function<void(const SavedConfiguration&)>& fill) {
     try {
         const SavedConfiguration config = SavedConfigurationFile::load(path);
-        const QString mismatch = SavedConfigurationFile::mismatch(config, model_.CONNECTED_BOARD_NAME,
+        const QString mismatch = SavedConfigurationFile::mismatch(config, model_.connectedBoardName,
                                                       model_.lastDefaultParameters.PCB_revision);
         if (!mismatch.isEmpty())
             throw SavedConfigurationError(mismatch.toStdString());

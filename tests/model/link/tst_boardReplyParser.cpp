@@ -141,6 +141,26 @@ private slots:
         }
     }
 
+    // Only a readable non-zero code is a failed erase; silence and garbage
+    // are not, since a board slow to answer still erases.
+    void eraseFlashReply_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("failure"); // -100: no failure
+        QTest::newRow("success") << QByteArray("Flash erased\r\nerrorCode: 0\r\n") << -100;
+        QTest::newRow("board error") << QByteArray("errorCode: 18\r\n") << 18;
+        QTest::newRow("no reply") << QByteArray() << -100;
+        QTest::newRow("no code line") << QByteArray("Flash erased\r\n") << -100;
+        QTest::newRow("code without line end") << QByteArray("errorCode: 17") << 17;
+        QTest::newRow("unreadable code") << QByteArray("errorCode: x1\n") << -100;
+        QTest::newRow("first code line counts") << QByteArray("errorCode: 0\nerrorCode: 19\n") << -100;
+        QTest::newRow("no reply in time") << QByteArray("errorCode: -1\n") << -1;
+    }
+    void eraseFlashReply() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, failure);
+        QCOMPARE(eraseFlashFailureCode(reply).value_or(-100), failure);
+    }
+
     void readDebug() {
         const DefaultParameters p = parseReadDebug(kDebugReply);
         QCOMPARE(p.PCB_revision, QStringLiteral("3.7"));

@@ -204,7 +204,7 @@ private slots:
         QVERIFY2(carvetRow >= 0, qPrintable(shell.deviceRows().join(", ")));
         shell.selectRow(carvetRow);
         shell.clickConnect();
-        QCOMPARE(shell.model.CONNECTED_BOARD_NAME, QStringLiteral("CARVET"));
+        QCOMPARE(shell.model.connectedBoardName, QStringLiteral("CARVET"));
 
         if (refreshList)
             shell.clickRefresh();

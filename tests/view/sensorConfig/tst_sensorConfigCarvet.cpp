@@ -243,10 +243,7 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("sentMin");
-        const QLocale english(QLocale::English, QLocale::UnitedStates);
-        const QLocale german(QLocale::German, QLocale::Germany);
-        const QLocale french(QLocale::French, QLocale::France);
-        for (const QLocale& locale : {english, german, french}) {
+        for (const QLocale& locale : typingLocales()) {
             const QString name = locale.name();
             QTest::addRow("%s whole", qPrintable(name)) << locale << "1650"
                                                         << "1650"

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +44,13 @@ inline QStringList writeCommands(const QStringList& entries) {
     for (const QString& entry : entries)
         lines.append(QStringLiteral("write config sensors: 253 ") + entry);
     return lines;
+}
+
+// Locales the editors' number fields are typed under: a point, a comma and
+// a comma with point grouping as the decimal mark.
+inline QList<QLocale> typingLocales() {
+    return {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+            QLocale(QLocale::French, QLocale::France)};
 }
 
 class ConfigBench {

@@ -296,10 +296,7 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("sent");
-        const QLocale english(QLocale::English, QLocale::UnitedStates);
-        const QLocale german(QLocale::German, QLocale::Germany);
-        const QLocale french(QLocale::French, QLocale::France);
-        for (const QLocale& locale : {english, german, french}) {
+        for (const QLocale& locale : typingLocales()) {
             const QString name = locale.name();
             QTest::addRow("%s point", qPrintable(name)) << locale << "1.5"
                                                         << "1.5"

@@ -124,6 +124,19 @@ private slots:
         QCOMPARE(tabs->currentIndex(), index);
     }
 
+    // Each kind gets the editor its row names; a kind without one, or a
+    // text that names no kind, gets none.
+    void editorOfEachKind() {
+        ConfigBench bench("PELORN", "3.7");
+        SensorConfigView& page = bench.page();
+        QCOMPARE(page.editorOf("PELORN"), static_cast<BoardEditor*>(&page.pelornView()));
+        QCOMPARE(page.editorOf("CARVET"), static_cast<BoardEditor*>(&page.carvetView()));
+        QCOMPARE(page.editorOf("SUMBRA"), static_cast<BoardEditor*>(&page.sumbraView()));
+        QCOMPARE(page.editorOf("DWERIN"), nullptr);
+        QCOMPARE(page.editorOf("pelorn"), nullptr);
+        QCOMPARE(page.editorOf(""), nullptr);
+    }
+
     // An unconverted record on channel 1: only the Pelorn load gives it its
     // raw unit as converted unit, and the live graph gets the list as loaded.
     void liveGraphGetsTheRecordsAsLoaded_data() {
@@ -253,7 +266,7 @@ private slots:
     void noBoardKind() {
         ConfigBench bench("PELORN", "3.7");
         bench.connectBoard();
-        bench.model.CONNECTED_BOARD_NAME.clear();
+        bench.model.connectedBoardName.clear();
         QVERIFY(bench.sendConfigSendsNothing());
         QCOMPARE(bench.messageTexts(), QStringList{VM::NO_BOARD_KIND_TEXT});
     }
