@@ -3,8 +3,8 @@
 #include "model/BoardReplyParser.h"
 #include "model/PortDiscovery.h"
 #include "model/SerialErrors.h"
-#include "model/link/LinkWorker.h"
 #include "model/SupportLog.h"
+#include "model/link/LinkWorker.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -56,8 +56,8 @@ SerialCom::SerialCom(QObject* parent) : SerialCom(serialLinkPorts(), parent) {}
 
 SerialCom::SerialCom(LinkPortFactory ports, QObject* parent)
     : QObject(parent), occupancy_(DRAIN_JOB_NAME), linkThread_(new QThread),
-      worker_(new LinkWorker(std::move(ports), {open_, baudRate_, lost_, occupancy_.cancelRequested(), shutDown_,
-                                                replyLimit_})) {
+      worker_(new LinkWorker(std::move(ports), {open_, baudRate_, lost_, occupancy_.cancelRequested(),
+                                                shutDown_, replyLimit_})) {
     linkThread_->setObjectName(QStringLiteral("serial-link"));
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);

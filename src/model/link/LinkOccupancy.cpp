@@ -49,7 +49,8 @@ QString LinkOccupancy::busyText() const {
     const qint64 progress = progress_.load();
     if (progress < 0 || name == drainJobName_)
         return BUSY_TEXT.arg(name);
-    return BUSY_PROGRESS_TEXT.arg(name, QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
+    return BUSY_PROGRESS_TEXT.arg(name,
+                                  QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
 }
 
 bool LinkOccupancy::keepsOff(const QThread* caller) const {
