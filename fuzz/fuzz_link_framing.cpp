@@ -9,6 +9,7 @@
 #include "model/SerialComModel.h"
 #include "model/SerialErrors.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScriptedBoard board;
     static SerialCom* serial = [] {
+        // The link thread runs an event loop, which needs the application.
+        static int argc = 1;
+        static char name[] = "fuzz_link_framing";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("ostrell.*=false"));
         auto* link = new SerialCom(board.ports());
         link->setPauseAfterExchange(0);

@@ -25,9 +25,10 @@ const Reply IDENTITY = {{"PCB revision = 3.7\n"},
                          "Wakeup period: 0h 20m 0s\n",
                          5},
                         {"errorCode: 0\n", 20}};
-const QByteArray IDENTITY_TEXT = "PCB revision = 3.7\nSoftware revision: v1.2-5-ab12cd\nDevEUI: 0011223344556677\n"
-                                 "External flash size: 8 MB\nExternal flash occupied space: 12 %\n"
-                                 "Wakeup period: 0h 20m 0s\n";
+const QByteArray IDENTITY_TEXT =
+    "PCB revision = 3.7\nSoftware revision: v1.2-5-ab12cd\nDevEUI: 0011223344556677\n"
+    "External flash size: 8 MB\nExternal flash occupied space: 12 %\n"
+    "Wakeup period: 0h 20m 0s\n";
 const QByteArray FRAME = "14, 1714564800, 0167FFC4\n";
 
 // A dump of `frames` frame lines, one a millisecond, then the code line.
@@ -84,13 +85,14 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("whole") << Reply{{"PCB revision = 3.7\nerrorCode: 0\n"}}
                                << QByteArray("PCB revision = 3.7\n") << 0;
-        QTest::newRow("terminator split") << Reply{{"value = 1\nerror"}, {"Code: 18\n", 30}}
-                                          << QByteArray("value = 1\n") << 18;
+        QTest::newRow("terminator split")
+            << Reply{{"value = 1\nerror"}, {"Code: 18\n", 30}} << QByteArray("value = 1\n") << 18;
         QTest::newRow("split before the line feed")
             << Reply{{"a\nerrorCode: 7"}, {"\n", 40}} << QByteArray("a\n") << 7;
-        QTest::newRow("character split") << Reply{{"temp \xC2"}, {"\xB0"
-                                                                  "C\nerrorCode: 0\n",
-                                                                  10}}
+        QTest::newRow("character split") << Reply{{"temp \xC2"},
+                                                  {"\xB0"
+                                                   "C\nerrorCode: 0\n",
+                                                   10}}
                                          << QByteArray("temp \xC2\xB0"
                                                        "C\n")
                                          << 0;
@@ -128,16 +130,16 @@ private slots:
             << Reply{{"data\nerrorCode: 0"}} << 0.3 << false << QByteArray("data\nerrorCode: 0") << -1;
         QTest::newRow("fast keeps the code line")
             << Reply{{"ready\nerrorCode: 0\n"}} << 1.0 << true << QByteArray("ready\nerrorCode: 0\n") << 16;
-        QTest::newRow("fast ends at the first silence")
-            << Reply{{"first\n"}, {"second\nerrorCode: 0\n", 300}} << 2.0 << true << QByteArray("first\n")
-            << 16;
+        QTest::newRow("fast ends at the first silence") << Reply{{"first\n"}, {"second\nerrorCode: 0\n", 300}}
+                                                        << 2.0 << true << QByteArray("first\n") << 16;
         QTest::newRow("first byte late, within the time-out")
             << Reply{{"late\nerrorCode: 0\n", 900}} << 1.0 << false << QByteArray("late\n") << 0;
         QTest::newRow("first byte past the time-out")
             << Reply{{"late\nerrorCode: 0\n", 1100}} << 1.0 << false << QByteArray() << -1;
         // Six gaps of 0.9 s: longer in total than the 1 s time-out.
         QTest::newRow("activity keeps the exchange alive")
-            << Reply{{"a\n", 900}, {"b\n", 900}, {"c\n", 900}, {"d\n", 900}, {"e\n", 900}, {"errorCode: 0\n", 900}}
+            << Reply{{"a\n", 900}, {"b\n", 900}, {"c\n", 900},
+                     {"d\n", 900}, {"e\n", 900}, {"errorCode: 0\n", 900}}
             << 1.0 << false << QByteArray("a\nb\nc\nd\ne\n") << 0;
     }
     void timeOuts() {
@@ -177,15 +179,16 @@ private slots:
         QTest::newRow("text after the code line")
             << Reply{{"channel = 1\nerrorCode: 0 and more\n"}} << "ProtocolError"
             << "Result code";
-        QTest::newRow("invalid UTF-8") << Reply{{"channel = \xFF\xFE\nerrorCode: 0\n"}} << "UnicodeDecodeError"
-                                       << "UTF-8";
+        QTest::newRow("invalid UTF-8")
+            << Reply{{"channel = \xFF\xFE\nerrorCode: 0\n"}} << "UnicodeDecodeError"
+            << "UTF-8";
         QTest::newRow("ends inside a character") << Reply{{"channel = 1 \xC3"}} << "UnicodeDecodeError"
                                                  << "UTF-8";
         QTest::newRow("separator twice") << Reply{{"channel = 1 = 2\nerrorCode: 0\n"}} << "ProtocolError"
                                          << "";
-        QTest::newRow("hang-up mid-reply") << Reply{{"channel = 1\n"}, ScriptedBoard::hangUp(10)}
-                                           << "SerialPortError"
-                                           << "";
+        QTest::newRow("hang-up mid-reply")
+            << Reply{{"channel = 1\n"}, ScriptedBoard::hangUp(10)} << "SerialPortError"
+            << "";
     }
     void garbage() {
         QFETCH(Reply, reply);
@@ -302,11 +305,12 @@ private slots:
         bench.board.setKeepsStreaming(true);
         bench.board.answerOnce("", {{FRAME, 1, ScriptedBoard::ENDLESS}});
         connect(
-            bench.serial.get(), &SerialCom::signal_dumpProgress, this, [&](qint64) { bench.serial->cancelLongJob(); },
-            Qt::DirectConnection);
+            bench.serial.get(), &SerialCom::signal_dumpProgress, this,
+            [&](qint64) { bench.serial->cancelLongJob(); }, Qt::DirectConnection);
         {
             LinkHold hold = bench.serial->takeLink("reading the flash");
-            QVERIFY_EXCEPTION_THROWN(hold.run([&] { return bench.serial->readFlash({}); }), OperationCancelledError);
+            QVERIFY_EXCEPTION_THROWN(hold.run([&] { return bench.serial->readFlash({}); }),
+                                     OperationCancelledError);
         }
         QVERIFY(QTest::qWaitFor([&] { return bench.serial->busyJob().isEmpty(); }, 10000));
         QVERIFY(bench.serial->isOpen());
@@ -358,8 +362,8 @@ private slots:
         if (command == "read flash") {
             commandsInFlight = 2;
             connect(
-                bench.serial.get(), &SerialCom::signal_dumpProgress, this, [&](qint64) { bench.board.hold(); },
-                Qt::DirectConnection);
+                bench.serial.get(), &SerialCom::signal_dumpProgress, this,
+                [&](qint64) { bench.board.hold(); }, Qt::DirectConnection);
         } else {
             bench.board.hold();
         }
