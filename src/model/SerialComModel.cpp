@@ -1,26 +1,19 @@
 #include "model/SerialComModel.h"
 
-#include "config/configFileUi.h"
 #include "model/link/BoardReplyParser.h"
-#include "model/link/Crc16.h"
 #include "model/link/PortDiscovery.h"
 #include "model/link/SerialErrors.h"
 #include "model/support/SupportLog.h"
-#include "text/Utf8Validator.h"
+#include "model/link/LinkWorker.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLocale>
 #include <QLoggingCategory>
-#include <QSerialPort>
 #include <QThread>
-#include <cstring>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcSerial, "ostrell.serial")
 // The framed lines as they go on the wire, CRC included; off unless asked for
@@ -28,362 +21,13 @@ Q_LOGGING_CATEGORY(lcSerial, "ostrell.serial")
 Q_LOGGING_CATEGORY(lcSerialRaw, "ostrell.serial.raw", QtInfoMsg)
 
 namespace {
-constexpr char kCodeMarker[] = "errorCode: ";
-constexpr int kCodeMarkerLength = sizeof(kCodeMarker) - 1;
-constexpr double kFastTimeOut = 0.1;
-constexpr int kPauseAfterExchangeMs = 100;
 constexpr int kDumpBaudRate = 1000000;
-constexpr int kWriteTimeOutMs = 5000;
-constexpr qint64 kProgressIntervalMs = 200;
-constexpr qint64 kFinePauseNs = 2000000;
-constexpr qint64 kFinePauseStepNs = 100000;
-// How soon a cancelled or shut-down exchange notices: every wait is cut in
-// slices of this.
-constexpr int kPollSliceMs = 50;
-// After a cancelled or refused reply the line counts as quiet after this
-// long without a byte; past the bound the port is closed and reopened.
-constexpr int kDrainQuietMs = 200;
-constexpr int kDrainBoundMs = 3000;
-constexpr qint64 kMegabyte = 1024 * 1024;
-
-// "more than 256 MB", or the few decimals a lowered limit needs.
-QString megabytes(qint64 bytes) {
-    if (bytes % kMegabyte == 0)
-        return QString::number(bytes / kMegabyte);
-    return QString::number(static_cast<double>(bytes) / kMegabyte, 'g', 3);
-}
-
-const QString BUSY_TEXT = QStringLiteral("Board busy: %1");
-const QString BUSY_PROGRESS_TEXT = QStringLiteral("Board busy: %1 (%2 received)");
-
-// The hold whose run() is on this thread's stack, if any.
-thread_local const SerialCom* tlsHolder = nullptr;
 
 bool onGuiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 } // namespace
-
-// Lives on the link thread and owns the port; only ever called there.
-class SerialLinkWorker : public QObject {
-public:
-    SerialLinkWorker(std::atomic<bool>& openFlag, std::atomic<int>& rateFlag, std::atomic<bool>& lostFlag,
-                     const std::atomic<bool>& cancel, const std::atomic<bool>& shutDown,
-                     const std::atomic<qint64>& replyLimit)
-        : openFlag_(openFlag), rateFlag_(rateFlag), lostFlag_(lostFlag), cancel_(cancel), shutDown_(shutDown),
-          replyLimit_(replyLimit) {}
-
-    int pauseMs = kPauseAfterExchangeMs;
-
-    bool isOpen() const { return port_ && port_->isOpen(); }
-    int baudRate() const { return isOpen() ? port_->baudRate() : 0; }
-
-    void open(const QString& name, int baudRate) {
-        close();
-        lostFlag_.store(false);
-        port_ = std::make_unique<QSerialPort>();
-        port_->setPortName(name);
-        port_->setBaudRate(baudRate);
-        port_->setDataBits(QSerialPort::Data8);
-        port_->setParity(QSerialPort::NoParity);
-        port_->setStopBits(QSerialPort::OneStop);
-        port_->setFlowControl(QSerialPort::NoFlowControl);
-        if (name.isEmpty())
-            throw SerialPortError("No port name given");
-        if (!port_->open(QIODevice::ReadWrite))
-            throw SerialPortError(port_->errorString().toStdString());
-        port_->setDataTerminalReady(true);
-        port_->setRequestToSend(true);
-        port_->clear(QSerialPort::AllDirections);
-        publishState();
-    }
-
-    void close() {
-        if (port_ && port_->isOpen())
-            port_->close();
-        lostFlag_.store(false);
-        publishState();
-    }
-
-    void setBaudRate(int rate) {
-        if (!isOpen() || !port_->setBaudRate(rate))
-            throw SerialPortError("Cannot change the baud rate: " + errorText());
-        publishState();
-    }
-
-    using Progress = std::function<void(qint64)>;
-
-    // Every exchange waits in short slices and gives up with
-    // LinkShutDownError once the link shuts down; a cancellable one also
-    // with OperationCancelledError once a cancel is asked for. A reply
-    // failing on the port throws ReplyCutShortError with what had arrived.
-    ExchangeResult exchange(const QByteArray& msgToSend, double maxDuration, bool fast,
-                            const Progress& progress = {}, bool cancellable = false) {
-        if (!isOpen()) {
-            if (lostFlag_.load())
-                throw LinkLostError();
-            throw PortNotOpenError();
-        }
-        if (shutDown_.load())
-            throw LinkShutDownError();
-
-        // Nothing that arrived before the command may be taken for its reply.
-        port_->clear(QSerialPort::Input);
-        port_->readAll();
-
-        writeCommand(msgToSend);
-
-        ExchangeResult result;
-        QByteArray& text = result.text;
-        Utf8Validator utf8;
-        qint64 timeOutMs = static_cast<qint64>(maxDuration * 1000.0);
-        QElapsedTimer sinceActivity;
-        sinceActivity.start();
-        qint64 markerPos = -1; // first "errorCode: "
-        qint64 scannedMarker = 0;
-        qint64 scannedNewline = 0;
-        bool complete = false;
-        QElapsedTimer sinceProgress;
-        sinceProgress.start();
-        const qint64 limit = replyLimit_.load();
-
-        while (true) {
-            if (shutDown_.load())
-                throw LinkShutDownError();
-            if (cancellable && cancel_.load())
-                throw OperationCancelledError("Cancelled");
-            qint64 available = port_->bytesAvailable();
-            if (available == 0) {
-                // Silence is timed from the last byte read: bytes already
-                // waiting (a stall of this thread) are activity, so the
-                // port is looked at once more before giving up.
-                const qint64 remainingMs = timeOutMs - sinceActivity.elapsed();
-                const int waitMs = static_cast<int>(std::clamp<qint64>(remainingMs, 0, kPollSliceMs));
-                if (!waitForBytes(waitMs, text)) {
-                    if (remainingMs <= 0)
-                        break;
-                    continue;
-                }
-                available = port_->bytesAvailable();
-                if (available <= 0)
-                    continue;
-            }
-            sinceActivity.restart();
-            if (fast)
-                timeOutMs = static_cast<qint64>(kFastTimeOut * 1000.0);
-
-            const qint64 oldSize = text.size();
-            if (oldSize + available > limit)
-                failOverflow(limit, text);
-            text.resize(static_cast<int>(oldSize + available));
-            const qint64 got = port_->read(text.data() + oldSize, available);
-            if (got < 0) {
-                text.resize(static_cast<int>(oldSize));
-                failRead(errorText(), text);
-            }
-            text.resize(static_cast<int>(oldSize + got));
-            if (!utf8.feed(text.constData() + oldSize, static_cast<size_t>(got)))
-                failDecode();
-            if (progress && sinceProgress.elapsed() >= kProgressIntervalMs) {
-                progress(text.size());
-                sinceProgress.restart();
-            }
-
-            // Only the new bytes (plus an overlap for a split marker) are searched.
-            if (markerPos < 0) {
-                const qint64 from = std::max<qint64>(0, scannedMarker - (kCodeMarkerLength - 1));
-                markerPos = text.indexOf(kCodeMarker, static_cast<int>(from));
-                scannedMarker = text.size();
-                if (markerPos >= 0)
-                    scannedNewline = markerPos + kCodeMarkerLength;
-            }
-            if (markerPos >= 0) {
-                const void* nl = std::memchr(text.constData() + scannedNewline, '\n',
-                                             static_cast<size_t>(text.size() - scannedNewline));
-                scannedNewline = text.size();
-                if (nl) {
-                    complete = true;
-                    break;
-                }
-            }
-        }
-
-        // A reply may not stop inside a character.
-        if (!utf8.complete())
-            failDecode();
-
-        if (fast) {
-            result.code = errorCodeReturnMessagesEnum::ERROR_UNKNOW_CMD;
-            pauseAfterExchange();
-            return result;
-        }
-        if (!complete) {
-            qCWarning(lcSerial) << "Serial : Sending error, max duration reached";
-            result.code = NO_REPLY_RESULT_CODE;
-            return result;
-        }
-
-        const int codeStart = static_cast<int>(markerPos) + kCodeMarkerLength;
-        int codeEnd = text.indexOf(kCodeMarker, codeStart);
-        if (codeEnd < 0)
-            codeEnd = text.size();
-        result.code = BoardReply::parseResultCode(
-            std::string_view(text.constData() + codeStart, static_cast<size_t>(codeEnd - codeStart)));
-        text.truncate(static_cast<int>(markerPos));
-        pauseAfterExchange();
-        return result;
-    }
-
-    // The command on the wire, without waiting for a reply.
-    void writeCommand(const QByteArray& msgToSend) {
-        const QByteArray frame = frameCommand(msgToSend);
-        qCDebug(lcSerialRaw) << "sent" << frame;
-        writeAll(frame);
-        writeAll(QByteArrayLiteral("\n"));
-    }
-
-    // Reads and drops what the board still sends after a reply given up
-    // (a cancelled dump, a flood), until the line has been quiet for
-    // quietMs. Past boundMs the port is closed and reopened at its rate,
-    // which also drops what was still on its way; false then.
-    bool drain(int quietMs, int boundMs) {
-        if (!isOpen())
-            return true;
-        QElapsedTimer total;
-        total.start();
-        QElapsedTimer sinceActivity;
-        sinceActivity.start();
-        qint64 dropped = 0;
-        char sink[65536];
-        while (true) {
-            if (shutDown_.load())
-                throw LinkShutDownError();
-            const qint64 boundLeft = boundMs - total.elapsed();
-            if (boundLeft <= 0) {
-                qCWarning(lcSerial) << "The board kept sending for" << boundMs << "ms (" << dropped
-                                    << "bytes dropped): reopening the port";
-                reopen();
-                return false;
-            }
-            const qint64 quietLeft = quietMs - sinceActivity.elapsed();
-            if (port_->bytesAvailable() == 0) {
-                const int waitMs =
-                    static_cast<int>(std::clamp<qint64>(std::min(quietLeft, boundLeft), 0, kPollSliceMs));
-                if (!waitForBytes(waitMs, QByteArray())) {
-                    if (quietLeft <= 0)
-                        break;
-                    continue;
-                }
-            }
-            qint64 got;
-            while ((got = port_->read(sink, sizeof sink)) > 0)
-                dropped += got;
-            if (got < 0)
-                failRead(errorText(), QByteArray());
-            sinceActivity.restart();
-        }
-        qCInfo(lcSerial) << "Line quiet again," << dropped << "bytes dropped";
-        return true;
-    }
-
-private:
-    // The board needs this gap between two commands. A long sleep on a
-    // virtual machine wakes up to a millisecond late, so the last stretch is
-    // waited out in short steps.
-    void pauseAfterExchange() const {
-        if (pauseMs <= 0)
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 pauseNs = static_cast<qint64>(pauseMs) * 1000000;
-        const qint64 coarseNs = pauseNs - kFinePauseNs;
-        if (coarseNs > 0)
-            QThread::usleep(static_cast<unsigned long>(coarseNs / 1000));
-        for (qint64 left = pauseNs - timer.nsecsElapsed(); left > 0; left = pauseNs - timer.nsecsElapsed())
-            QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left, kFinePauseStepNs) / 1000));
-    }
-
-    // Waits up to waitMs for bytes; false when none came. A port that fails
-    // meanwhile ends the exchange, carrying what had been received.
-    bool waitForBytes(int waitMs, const QByteArray& received) {
-        if (port_->waitForReadyRead(waitMs))
-            return true;
-        if (port_->error() != QSerialPort::TimeoutError && port_->error() != QSerialPort::NoError)
-            failRead(errorText(), received);
-        port_->clearError();
-        return false;
-    }
-
-    std::string errorText() const {
-        return port_ ? port_->errorString().toStdString() : std::string("no port");
-    }
-
-    [[noreturn]] void failRead(const std::string& why, const QByteArray& received) {
-        qCWarning(lcSerial) << "Erreur de lecture du port série";
-        portGone();
-        throw ReplyCutShortError(why, received);
-    }
-
-    // A reply over the limit: what the board still sends is dropped so the
-    // link serves the next command.
-    [[noreturn]] void failOverflow(qint64 limit, QByteArray& text) {
-        const QString why =
-            QStringLiteral("The board sent more than %1 MB without ending its reply").arg(megabytes(limit));
-        qCWarning(lcSerial).noquote() << why;
-        text = QByteArray();
-        drain(kDrainQuietMs, kDrainBoundMs);
-        throw ProtocolError(why.toStdString());
-    }
-
-    void reopen() {
-        const QString name = port_->portName();
-        const int rate = port_->baudRate();
-        open(name, rate);
-    }
-
-    // The port failed under an exchange: a board unplugged or reset. It is
-    // closed so that nothing more is tried on it.
-    void portGone() {
-        qCWarning(lcSerial).noquote() << "Port lost:" << port_->portName();
-        port_->close();
-        publishState();
-        lostFlag_.store(true);
-    }
-
-    [[noreturn]] void failDecode() {
-        qCWarning(lcSerial) << "Erreur de lecture du port série";
-        throw ReplyDecodeError("The reply is not valid UTF-8");
-    }
-
-    void publishState() {
-        openFlag_.store(isOpen());
-        rateFlag_.store(baudRate());
-    }
-
-    void writeAll(const QByteArray& bytes) {
-        if (port_->write(bytes) != bytes.size())
-            failWrite();
-        while (port_->bytesToWrite() > 0) {
-            if (!port_->waitForBytesWritten(kWriteTimeOutMs))
-                failWrite();
-        }
-    }
-
-    [[noreturn]] void failWrite() {
-        const std::string why = "Write failed: " + errorText();
-        portGone();
-        throw SerialPortError(why);
-    }
-
-    std::unique_ptr<QSerialPort> port_;
-    std::atomic<bool>& openFlag_;
-    std::atomic<int>& rateFlag_;
-    std::atomic<bool>& lostFlag_;
-    const std::atomic<bool>& cancel_;
-    const std::atomic<bool>& shutDown_;
-    const std::atomic<qint64>& replyLimit_;
-};
 
 LinkHold& LinkHold::operator=(LinkHold&& other) noexcept {
     if (this != &other) {
@@ -398,19 +42,22 @@ void LinkHold::release() {
         std::exchange(serial_, nullptr)->releaseHold();
 }
 
-LinkHold::Scope::Scope(const SerialCom* serial) : previous(tlsHolder) {
-    tlsHolder = serial;
-}
+LinkHold::Scope::Scope(SerialCom* serial)
+    : serial(serial), previous(serial ? serial->occupancy_.enterJob(QThread::currentThread()) : nullptr) {}
 
 LinkHold::Scope::~Scope() {
-    tlsHolder = previous;
+    if (serial)
+        serial->occupancy_.leaveJob(previous);
 }
 
 const QString SerialCom::DRAIN_JOB_NAME = QStringLiteral("finishing the cancelled read");
 
-SerialCom::SerialCom(QObject* parent)
-    : QObject(parent), linkThread_(new QThread),
-      worker_(new SerialLinkWorker(open_, baudRate_, lost_, cancelRequested_, shutDown_, replyLimit_)) {
+SerialCom::SerialCom(QObject* parent) : SerialCom(serialLinkPorts(), parent) {}
+
+SerialCom::SerialCom(LinkPortFactory ports, QObject* parent)
+    : QObject(parent), occupancy_(DRAIN_JOB_NAME), linkThread_(new QThread),
+      worker_(new LinkWorker(std::move(ports), {open_, baudRate_, lost_, occupancy_.cancelRequested(),
+                                                shutDown_, replyLimit_})) {
     linkThread_->setObjectName(QStringLiteral("serial-link"));
     worker_->moveToThread(linkThread_);
     QObject::connect(linkThread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -431,7 +78,7 @@ SerialCom::~SerialCom() {
 
 void SerialCom::shutDown() {
     shutDown_.store(true);
-    cancelRequested_.store(true);
+    occupancy_.cancelRequested().store(true);
     // Not refused as busy: whatever holds the link gives up within a slice.
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
@@ -454,10 +101,7 @@ void SerialCom::setReplyLimit(qint64 bytes) {
 }
 
 void SerialCom::drainInBackground() {
-    {
-        std::lock_guard<std::mutex> lock(holdMutex_);
-        draining_.store(true);
-    }
+    occupancy_.startDrain();
     qCInfo(lcSerial) << "Draining what the board still sends";
     // Posted for when the link is idle; a job queued earlier by another
     // thread runs the drain first (finishDrain at its start), so none reads
@@ -467,47 +111,50 @@ void SerialCom::drainInBackground() {
 }
 
 void SerialCom::finishDrain() {
-    if (!draining_.load())
+    if (!occupancy_.draining())
         return;
     try {
-        worker_->drain(kDrainQuietMs, kDrainBoundMs);
+        worker_->drain(LinkWorker::DRAIN_QUIET_MS, LinkWorker::DRAIN_BOUND_MS);
     } catch (const LinkShutDownError&) {
     } catch (const std::exception& e) {
         qCWarning(lcSerial) << "Draining the link failed:" << e.what();
     }
-    {
-        std::lock_guard<std::mutex> lock(holdMutex_);
-        draining_.store(false);
-    }
+    occupancy_.endDrain();
     emit signal_busyChanged(busyJob());
 }
 
 bool SerialCom::draining() const {
-    return draining_.load();
+    return occupancy_.draining();
 }
 
 LinkHold SerialCom::tryHold(const QString& jobName) {
-    {
-        std::lock_guard<std::mutex> lock(holdMutex_);
-        if (held_.load() || draining_.load())
-            return LinkHold();
-        held_.store(true);
-        heldJob_ = jobName;
-        heldProgress_.store(-1);
-        cancelRequested_.store(false);
-    }
+    if (!occupancy_.tryHold(jobName))
+        return LinkHold();
     qCInfo(lcSerial).noquote() << "Link held:" << jobName;
     emit signal_busyChanged(jobName);
     return LinkHold(this);
 }
 
+LinkHold SerialCom::takeLink(const QString& jobName) {
+    LinkHold hold = tryHold(jobName);
+    if (!hold)
+        refuse(busyText());
+    return hold;
+}
+
+void SerialCom::refuseIfBusy() {
+    const QString text = busyText();
+    if (!text.isEmpty())
+        refuse(text);
+}
+
+void SerialCom::refuse(const QString& text) {
+    emit signal_linkRefused(text);
+    throw LinkBusyError(text.toStdString());
+}
+
 void SerialCom::releaseHold() {
-    {
-        std::lock_guard<std::mutex> lock(holdMutex_);
-        held_.store(false);
-        heldJob_.clear();
-        cancelRequested_.store(false);
-    }
+    occupancy_.release();
     const QString next = busyJob();
     if (next.isEmpty())
         qCInfo(lcSerial) << "Link free";
@@ -515,43 +162,31 @@ void SerialCom::releaseHold() {
 }
 
 QString SerialCom::busyJob() const {
-    std::lock_guard<std::mutex> lock(holdMutex_);
-    if (held_.load())
-        return heldJob_;
-    return draining_.load() ? DRAIN_JOB_NAME : QString();
+    return occupancy_.job();
 }
 
 QString SerialCom::busyText() const {
-    const QString job = busyJob();
-    if (job.isEmpty())
-        return QString();
-    const qint64 progress = heldProgress_.load();
-    if (progress < 0 || job == DRAIN_JOB_NAME)
-        return BUSY_TEXT.arg(job);
-    return BUSY_PROGRESS_TEXT.arg(job,
-                                  QLocale::c().formattedDataSize(progress, 1, QLocale::DataSizeSIFormat));
+    return occupancy_.busyText();
 }
 
-void SerialCom::refuseIfBusy() const {
-    if (((held_.load() && tlsHolder != this) || draining_.load()) && onGuiThread()) {
-        const QString text = busyText();
-        if (!text.isEmpty())
-            throw LinkBusyError(text.toStdString());
-    }
-}
-
-void SerialCom::runOnLink(const std::function<void()>& job) const {
+void SerialCom::runOnLink(const std::function<void()>& job) {
     if (QThread::currentThread() == linkThread_) {
         job();
         return;
     }
-    refuseIfBusy();
+    // The window is never left frozen behind a long job: its board actions
+    // are refused at once. Other threads wait their turn.
+    if (onGuiThread() && occupancy_.keepsOff(QThread::currentThread())) {
+        const QString text = busyText();
+        if (!text.isEmpty())
+            refuse(text);
+    }
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
         worker_,
         [&] {
             try {
-                const_cast<SerialCom*>(this)->finishDrain();
+                finishDrain();
                 job();
             } catch (...) {
                 failure = std::current_exception();
@@ -693,7 +328,7 @@ TaskResult SerialCom::readFlash(const QVariantList&) {
     qCInfo(lcSerial) << "Reading external flash";
     QByteArray dump;
     const auto progress = [this](qint64 bytes) {
-        heldProgress_.store(bytes);
+        occupancy_.setProgress(bytes);
         emit signal_dumpProgress(bytes);
     };
     bool cancelled = false;

@@ -7,18 +7,24 @@
 // thread and from workers never interleave. A failure inside a job is carried
 // back and rethrown in the caller's thread.
 //
-// A long job (the flash dump, the wireless checks, a firmware upload) takes a
-// LinkHold first: the link then has one visible owner, published with
-// signal_busyChanged. While it is held, a port operation asked for on the
-// GUI thread by anyone but the holder is refused at once with LinkBusyError
-// instead of freezing the window behind the job; other threads simply wait
-// their turn. A held job can be cancelled.
+// A long job (the flash dump, the wireless checks, a firmware upload) takes
+// the link first (takeLink): the link then has one visible owner, published
+// with signal_busyChanged. While it is held, a port operation asked for on
+// the GUI thread by anyone but the thread doing the job's work is refused at
+// once instead of freezing the window behind the job; other threads simply
+// wait their turn. A refusal is told with signal_linkRefused and ends the
+// action with LinkBusyError. A held job can be cancelled.
+//
+// The port itself comes from a LinkPortFactory: serial ports in the
+// product, an in-memory board in tests.
 //
 // A port that fails under an exchange (a board unplugged) is closed at once
 // and the link is lost: every later operation throws LinkLostError without
 // touching a port, until openPort opens one again.
 
 #include "config/BoardSendingProtocol.h"
+#include "model/link/LinkOccupancy.h"
+#include "model/link/LinkPort.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,12 +34,11 @@
 #include <QVariantList>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 class QThread;
-class SerialLinkWorker;
+class LinkWorker;
 
 // One discovered port: OS device name and board kind (or BOOTLOADER).
 struct PortEntry {
@@ -79,10 +84,12 @@ private:
     friend class SerialCom;
     explicit LinkHold(SerialCom* serial) : serial_(serial) {}
 
+    // Marks the calling thread as the one doing the held job's work.
     struct Scope {
-        explicit Scope(const SerialCom* serial);
+        explicit Scope(SerialCom* serial);
         ~Scope();
-        const SerialCom* previous;
+        SerialCom* serial;
+        QThread* previous;
     };
 
     SerialCom* serial_ = nullptr;
@@ -92,6 +99,8 @@ class SerialCom : public QObject {
     Q_OBJECT
 public:
     explicit SerialCom(QObject* parent = nullptr);
+    // Opens its ports with `ports` instead of the machine's serial ports.
+    explicit SerialCom(LinkPortFactory ports, QObject* parent = nullptr);
     ~SerialCom() override;
 
     QList<PortEntry> findKeldraBoardPorts() const;
@@ -105,8 +114,14 @@ public:
     // Current line speed of the open port, 0 when none is open.
     int baudRate() const { return baudRate_.load(); }
 
-    // Claims the link for a long job named for the user ("reading the
-    // flash"); an empty hold when another job holds it.
+    // Takes the link for a long job named for the user ("reading the
+    // flash"). When another job holds it, the busy text is told with
+    // signal_linkRefused and LinkBusyError ends the caller's action.
+    LinkHold takeLink(const QString& jobName);
+    // Refuses the same way when a job holds the link or it drains, without
+    // taking it (an action that waits its turn between exchanges).
+    void refuseIfBusy();
+    // takeLink without the refusal: an empty hold when the link is taken.
     LinkHold tryHold(const QString& jobName);
     // The job holding the link, empty when none does.
     QString busyJob() const;
@@ -116,7 +131,7 @@ public:
     // from a signal handler. A cancelled dump returns at once; what the board
     // still sends is drained on the link thread meanwhile, the link held as
     // DRAIN_JOB_NAME until the line is quiet.
-    void cancelLongJob() { cancelRequested_.store(true); }
+    void cancelLongJob() { occupancy_.cancelRequested().store(true); }
     static const QString DRAIN_JOB_NAME;
     // The link is still dropping the tail of a cancelled reply.
     bool draining() const;
@@ -163,6 +178,9 @@ signals:
     // The job that now holds the link, or an empty name when it is free
     // again. Emitted from the thread that took or released the hold.
     void signal_busyChanged(const QString& jobName);
+    // A board action was refused because the link is taken; `text` is the
+    // busy text shown to the user. Emitted from the refused caller's thread.
+    void signal_linkRefused(const QString& text);
 
 private:
     friend class LinkHold;
@@ -170,24 +188,19 @@ private:
     // Link thread only.
     void drainInBackground();
     void finishDrain();
-    void refuseIfBusy() const;
-    void runOnLink(const std::function<void()>& job) const;
+    [[noreturn]] void refuse(const QString& text);
+    void runOnLink(const std::function<void()>& job);
     // isOpen(), but a lost link throws LinkLostError.
     bool portReady() const;
 
-    QThread* linkThread_;
-    SerialLinkWorker* worker_;
+    LinkOccupancy occupancy_;
     std::atomic<bool> open_{false};
     std::atomic<bool> lost_{false};
     std::atomic<int> baudRate_{0};
-    std::atomic<bool> held_{false};
-    std::atomic<bool> cancelRequested_{false};
-    std::atomic<bool> draining_{false};
     std::atomic<bool> shutDown_{false};
     std::atomic<qint64> replyLimit_{MAX_REPLY_BYTES};
-    std::atomic<qint64> heldProgress_{-1};
-    mutable std::mutex holdMutex_;
-    QString heldJob_;
+    QThread* linkThread_;
+    LinkWorker* worker_;
 };
 
 Q_DECLARE_METATYPE(PortEntry)

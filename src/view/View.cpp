@@ -138,6 +138,12 @@ void View::wire() {
 
     connect(userInteraction_->debugZone().workerSignals, &WorkerSignals::update_label, this,
             &View::update_label);
+    // A board action refused while a long job holds the link: the user is
+    // told, and nothing needs reconnecting.
+    connect(&viewModel_.model.serial, &SerialCom::signal_linkRefused, this, [this](const QString& text) {
+        qCInfo(lcShell).noquote() << text;
+        userInteraction_->setDebugText(text);
+    });
 
     connect(sensorConfigView_, &SensorConfigView::signal_UpdateDataVisualizationZone, dataVisualizationView_,
             guarded(dataVisualizationView_, &DataVisualizationView::setup));
@@ -181,7 +187,6 @@ namespace {
 struct FailureReport {
     QString message;
     bool serial = false;
-    bool busy = false;
     // A later failure of a link whose loss was reported already.
     bool lostAgain = false;
     bool closing = false;
@@ -192,11 +197,9 @@ FailureReport describe(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const LinkShutDownError& e) {
         // Work that gave up because the window is closing: nothing to tell.
-        return {QString::fromUtf8(e.what()), false, false, false, true};
-    } catch (const LinkBusyError& e) {
-        return {QString::fromUtf8(e.what()), false, true};
+        return {QString::fromUtf8(e.what()), false, false, true};
     } catch (const LinkLostError& e) {
-        return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true, false, true};
+        return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true, true};
     } catch (const SerialPortError& e) {
         return {View::SERIAL_FAILURE_TEXT + QString::fromUtf8(e.what()), true};
     } catch (const std::exception& e) {
@@ -217,13 +220,6 @@ void View::handle_exception(std::exception_ptr failure) {
     const FailureReport report = describe(failure);
     if (report.closing) {
         qCInfo(lcShell).noquote() << report.message;
-        return;
-    }
-    // A board action refused while a long job holds the link: the user is
-    // told, and nothing needs reconnecting.
-    if (report.busy) {
-        qCInfo(lcShell).noquote() << report.message;
-        userInteraction_->setDebugText(report.message);
         return;
     }
     if (!report.serial)

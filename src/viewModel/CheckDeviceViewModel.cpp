@@ -93,10 +93,11 @@ void CheckDeviceViewModel::checkConnectionStart() {
         emit signal_EndCheckConnection();
         return;
     }
-    boardHold_ = model_.serial.tryHold(JOB_NAME);
-    if (!boardHold_) {
+    try {
+        boardHold_ = model_.serial.takeLink(JOB_NAME);
+    } catch (const LinkBusyError&) {
         emit signal_EndCheckConnection();
-        throw LinkBusyError(model_.serial.busyText().toStdString());
+        throw;
     }
     running_ = true;
     result_ = DeviceCheckResult();

@@ -63,7 +63,7 @@ public:
     const MerivaneTextStruct& merivaneText() const { return merivaneText_; }
     void clear();
     // Starts a check. Missing settings end it at once with their reason;
-    // a link held by another job fails with LinkBusyError after ending it.
+    // a link held by another job refuses it (SerialCom::takeLink), ended.
     void checkConnectionStart();
     bool running() const { return running_; }
     // What the last check that ran found, for its report; none before the

@@ -69,14 +69,15 @@ void DataVisualizationViewModel::startStop() {
         graphRunning_ = false;
         return;
     }
-    if (graphRunning_ && !model_.serial.busyJob().isEmpty()) {
-        graphRunning_ = false;
-        throw LinkBusyError(model_.serial.busyText().toStdString());
-    }
-    if (graphRunning_)
-        startRun();
-    else
+    if (!graphRunning_) {
         stopRun();
+        return;
+    }
+    // Refused while a long job holds the board: the graph stays off.
+    graphRunning_ = false;
+    model_.serial.refuseIfBusy();
+    graphRunning_ = true;
+    startRun();
 }
 
 void DataVisualizationViewModel::stopGraph() {

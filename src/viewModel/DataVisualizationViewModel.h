@@ -49,7 +49,7 @@ public:
     static QString channelItemText(const GenericParameters& record);
 
     // Start/Stop button. A start while a long job holds the board link is
-    // refused: LinkBusyError.
+    // refused (SerialCom::refuseIfBusy).
     void startStop();
     // Stops the graph if it runs, as the Stop button does.
     void stopGraph();

@@ -72,9 +72,7 @@ QString SavedMeasuresViewModel::defaultFolder() {
 
 void SavedMeasuresViewModel::startTask(const QString& jobName, LinkOperation operation, TaskEnd end) {
     SerialCom& serial = model_.serial;
-    LinkHold hold = serial.tryHold(jobName);
-    if (!hold)
-        throw LinkBusyError(serial.busyText().toStdString());
+    LinkHold hold = serial.takeLink(jobName);
     taskRunning_ = true;
     resultConnection_ = connect(this, &SavedMeasuresViewModel::signal_threadResult, this, guarded(this, end));
     // A port failing in the middle of the dump costs nothing already read:

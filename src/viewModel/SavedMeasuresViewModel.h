@@ -84,7 +84,7 @@ signals:
 private:
     using LinkOperation = TaskResult (SerialCom::*)(const QVariantList&);
     using TaskEnd = void (SavedMeasuresViewModel::*)(bool, const QVariant&);
-    // Throws LinkBusyError when the link is held already.
+    // Refused as SerialCom::takeLink refuses when the link is held already.
     void startTask(const QString& jobName, LinkOperation operation, TaskEnd end);
     void taskEnded();
 

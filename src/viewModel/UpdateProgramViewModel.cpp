@@ -142,12 +142,9 @@ void UpdateProgramViewModel::updateStart() {
             return;
     }
     SerialCom& serial = model_.serial;
-    if (!serial.busyJob().isEmpty())
-        throw LinkBusyError(serial.busyText().toStdString());
+    serial.refuseIfBusy();
     emit signal_displayPopUp(POPUP_TEXT);
-    hold_ = serial.tryHold(JOB_NAME);
-    if (!hold_)
-        throw LinkBusyError(serial.busyText().toStdString());
+    hold_ = serial.takeLink(JOB_NAME);
     setRunning(true);
     emit signal_enableWaitingSpinner(true);
     look(1);

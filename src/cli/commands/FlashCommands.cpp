@@ -116,7 +116,7 @@ int runDump(const CliArguments& args) {
     });
     QByteArray dump;
     try {
-        const LinkHold hold = serial.tryHold(QStringLiteral("reading the flash"));
+        const LinkHold hold = serial.takeLink(QStringLiteral("reading the flash"));
         const InterruptCancelsDump interrupt(serial);
         dump = hold.run([&] { return serial.readFlash({}); }).data.toByteArray();
     } catch (const OperationCancelledError&) {

@@ -52,9 +52,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A board action refused at once because a long job (a flash dump, a
-// wireless check, a firmware upload) holds the link. what() is the message
-// shown to the user.
+// Ends a board action refused at once because a long job (a flash dump, a
+// wireless check, a firmware upload) holds the link. The refusal itself is
+// told by SerialCom::signal_linkRefused; what() is the same text.
 class LinkBusyError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -26,6 +26,18 @@ void printUnhandled(std::exception_ptr failure) {
         qCCritical(lcShell) << "Unhandled failure of unknown kind";
     }
 }
+
+// A board action refused because the link is taken was told by the link
+// itself (SerialCom::signal_linkRefused); the refusal only ends the action.
+bool isRefusal(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LinkBusyError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 } // namespace
 
 void installFailureHandler(FailureHandler handler) {
@@ -39,6 +51,8 @@ bool hasFailureHandler() {
 }
 
 bool reportFailure(std::exception_ptr failure) {
+    if (isRefusal(failure))
+        return true;
     // Held during the call so the handler's owner cannot go away under it.
     std::lock_guard<std::recursive_mutex> lock(handlerLock());
     if (!installedHandler())

@@ -22,7 +22,8 @@ void installFailureHandler(FailureHandler handler);
 bool hasFailureHandler();
 
 // Passes a failure to the installed handler; false when none is installed.
-// May be called from any thread.
+// A refusal of the busy board link (LinkBusyError) is no failure: it was
+// told when it happened and ends here. May be called from any thread.
 bool reportFailure(std::exception_ptr failure);
 
 // Runs a worker task body; a failure goes to the handler (or, with none

@@ -1,4 +1,7 @@
-// The board link over the real serial stack, against the simulated board.
+// The board link over the real serial stack, against the simulated board:
+// the wire bytes, the command set, the dump's rate switch, faults of the
+// simulator. The exchange's timing, cancel, drain and unplug cases run
+// against a board in memory (model/link/tst_linkExchange).
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
 #include "model/link/PortDiscovery.h"
@@ -50,80 +53,6 @@ private slots:
         QCOMPARE(r.text, QByteArray("PCB revision = 3.7\n"));
         QCOMPARE(r.code, 0);
         QVERIFY(t.elapsed() >= 100); // the board's pause between commands
-    }
-
-    void terminatorSplitAcrossReads() {
-        board->control("reply read\\x20debug value = 1\\nerror\\pCode: 18\\n");
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug");
-        QCOMPARE(r.text, QByteArray("value = 1\n"));
-        QCOMPARE(r.code, 18);
-    }
-
-    void characterSplitAcrossReads() {
-        board->control("reply read\\x20debug temp \\xC2\\p\\xB0C\\nerrorCode: 0\\n");
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug");
-        QCOMPARE(QString::fromUtf8(r.text), QStringLiteral("temp °C\n"));
-    }
-
-    void codeLineWithoutLineFeedTimesOut() {
-        board->control("reply read\\x20debug data\\nerrorCode: 0");
-        QElapsedTimer t;
-        t.start();
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug", 0.3);
-        QCOMPARE(r.text, QByteArray("data\nerrorCode: 0"));
-        QCOMPARE(r.code, -1);
-        QVERIFY(t.elapsed() >= 300);
-    }
-
-    void silenceAndFastMode_data() {
-        QTest::addColumn<bool>("fast");
-        QTest::addColumn<int>("code");
-        QTest::newRow("normal") << false << -1;
-        QTest::newRow("fast") << true << 16;
-    }
-    void silenceAndFastMode() {
-        QFETCH(bool, fast);
-        QFETCH(int, code);
-        board->control("fault silence");
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug", 0.3, fast);
-        QVERIFY(r.text.isEmpty());
-        QCOMPARE(r.code, code);
-    }
-
-    void fastModeKeepsCodeLine() {
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read flash", 1, true);
-        QCOMPARE(r.text, QByteArray("Flash dump ready\nerrorCode: 0\n"));
-        QCOMPARE(r.code, 16);
-    }
-
-    void fastModeEndsAtFirstSilence() {
-        // 0.3 s between the two parts is longer than the fast time-out.
-        board->control("reply read\\x20debug first\\n\\p\\p\\p\\p\\p\\psecond\\nerrorCode: 0\\n");
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug", 2, true);
-        QCOMPARE(r.text, QByteArray("first\n"));
-        QCOMPARE(r.code, 16);
-    }
-
-    void activityKeepsExchangeAlive() {
-        // Six 50 ms gaps: longer in total than the 1 s time-out, each far shorter
-        // (a loaded machine may stretch a gap, never to a second).
-        board->control(
-            "reply read\\x20debug a\\n\\p\\p\\p\\pb\\n\\p\\p\\p\\pc\\n\\p\\p\\p\\pd\\n\\p\\p\\p\\pe\\n"
-            "\\p\\p\\p\\pf\\n\\p\\p\\p\\perrorCode: 0\\n");
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug", 1.0);
-        QCOMPARE(r.text, QByteArray("a\nb\nc\nd\ne\nf\n"));
-        QCOMPARE(r.code, 0);
-    }
-
-    void earlierBytesNeverInReply() {
-        board->control("reply read\\x20debug one\\nerrorCode: 0\\n\\pLATE BYTES\\n");
-        QCOMPARE(serial->sendAndWaitForAnswer("read debug").text, QByteArray("one\n"));
-        // The late bytes leave 50 ms after the reply; a second is ample for
-        // them to be waiting before the next command, even on a loaded machine.
-        QTest::qWait(1000);
-        const ExchangeResult r = serial->sendAndWaitForAnswer("get sending info");
-        QVERIFY2(!r.text.contains("LATE"), r.text.constData());
-        QCOMPARE(r.code, 0);
     }
 
     void malformedReplies_data() {
@@ -304,73 +233,6 @@ private slots:
         QCOMPARE(wrong.load(), 0);
     }
 
-    // A cancelled dump returns at once, whatever the board does; the link
-    // stays held while what the board still sends is dropped, so the next
-    // command gets its own reply, never the tail of the dump.
-    void cancelledDump_returnsAtOnceTailDrained_data() {
-        QTest::addColumn<bool>("keepsStreaming");
-        QTest::newRow("board that stops") << false;
-        QTest::newRow("board that keeps streaming") << true;
-    }
-    void cancelledDump_returnsAtOnceTailDrained() {
-        QFETCH(bool, keepsStreaming);
-        // About 1.4 s on the wire: the rest ends well within the drain's bound.
-        board->control("dump-frames 3000");
-        board->control("rate 100000");
-        board->control(keepsStreaming ? "stream-on-new-command on" : "stream-on-new-command off");
-        board->control("report-early on");
-        std::atomic<bool> cancelled{false};
-        std::atomic<bool> drainingWhenTold{false};
-        connect(
-            serial.get(), &SerialCom::signal_dumpProgress, this, [&](qint64) { serial->cancelLongJob(); },
-            Qt::DirectConnection);
-        std::thread reader([&] {
-            LinkHold hold = serial->tryHold("reading the flash");
-            try {
-                hold.run([&] { return serial->readFlash({}); });
-            } catch (const OperationCancelledError&) {
-                drainingWhenTold = serial->draining();
-                cancelled = true;
-            }
-        });
-        QVERIFY(QTest::qWaitFor([&] { return cancelled.load(); }, 10000));
-        reader.join();
-        disconnect(serial.get(), &SerialCom::signal_dumpProgress, this, nullptr);
-        // Told while the board may still be sending: the link is not free yet.
-        QCOMPARE(drainingWhenTold.load(), true);
-        QCOMPARE(serial->busyText(), QStringLiteral("Board busy: finishing the cancelled read"));
-        QVERIFY(QTest::qWaitFor([&] { return serial->busyJob().isEmpty(); }, 15000));
-
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug");
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.text.startsWith("PCB revision"), r.text.left(80).constData());
-        QCOMPARE(serial->baudRate(), 115200);
-        QVERIFY(board->waitForReceived(4, 10000));
-        QCOMPARE(board->receivedCommands(), (QStringList{"read flash", "", "", "read debug"}));
-        QCOMPARE(board->earlyCommands(), QStringList());
-    }
-
-    // A board that never stops: past the drain's bound the port is reopened
-    // at the same rate and the link is free again.
-    void cancelledDump_endlessBoard_portReopened() {
-        board->control("dump-frames 300000");
-        board->control("rate 100000");
-        board->control("stream-on-new-command on");
-        std::thread reader([&] {
-            LinkHold hold = serial->tryHold("reading the flash");
-            try {
-                hold.run([&] { return serial->readFlash({}); });
-            } catch (const OperationCancelledError&) {
-            }
-        });
-        QVERIFY(QTest::qWaitFor([&] { return serial->busyText().contains("received"); }, 10000));
-        serial->cancelLongJob();
-        reader.join();
-        QVERIFY(QTest::qWaitFor([&] { return serial->busyJob().isEmpty(); }, 15000));
-        QVERIFY(serial->isOpen());
-        QCOMPARE(serial->baudRate(), 115200);
-    }
-
     // Our own link thread stalling while the dump's bytes wait is not the
     // board's silence: the dump is read to its end line.
     void stalledLinkThread_dumpNotCut() {
@@ -390,84 +252,6 @@ private slots:
         QVERIFY(stalled);
         QVERIFY2(dump.endsWith("errorCode: 0\n"), dump.right(80).constData());
         QCOMPARE(dump.count('\n'), 20001);
-    }
-
-    // A reply that never ends fails clearly past the limit; what the board
-    // still sends is dropped and the link serves the next command.
-    void endlessReply_failsAtTheLimitLinkUsable() {
-        serial->setReplyLimit(1024 * 1024);
-        board->control("dump-frames 100000"); // 4.6 MB
-        serial->sendAndWaitForAnswer("read flash", 1, true);
-        try {
-            serial->sendAndWaitForAnswer("", 10, true);
-            QFAIL("no failure");
-        } catch (const ProtocolError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("The board sent more than 1 MB without ending its reply"));
-        }
-        const ExchangeResult r = serial->sendAndWaitForAnswer("read debug");
-        QCOMPARE(r.code, 0);
-        QVERIFY2(r.text.startsWith("PCB revision"), r.text.left(80).constData());
-    }
-
-    // The port failing in the middle of the dump: what arrived comes with
-    // the failure.
-    void hangUpDuringDump_receivedPartCarried() {
-        board->control("dump-frames 2000");
-        board->control("fault hangup skip=1 times=1");
-        try {
-            serial->readFlash({});
-            QFAIL("no failure");
-        } catch (const ReplyCutShortError& e) {
-            QVERIFY(e.received().size() > 1000);
-            QVERIFY(e.received().startsWith("14, 1714564800, "));
-        }
-        QVERIFY(serial->isLinkLost());
-    }
-
-    // The window's shutdown ends any exchange in flight within a slice and
-    // closes the port, whoever holds the link; it is never refused as busy.
-    void shutDown_endsAnyExchangeInFlight_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<bool>("held");
-        QTest::newRow("live graph measure") << "do one measure: 0" << false;
-        QTest::newRow("join, link held") << "check wireless connection init" << true;
-        QTest::newRow("dump, link held") << "read flash" << true;
-    }
-    void shutDown_endsAnyExchangeInFlight() {
-        QFETCH(QString, command);
-        QFETCH(bool, held);
-        board->control("dump-frames 300000");
-        board->control("rate 100000");
-        board->control("stream-on-new-command on");
-        if (command != "read flash")
-            board->control("hold match=" + command);
-        std::atomic<bool> ended{false};
-        std::atomic<bool> gaveUp{false};
-        std::thread worker([&] {
-            LinkHold hold;
-            if (held)
-                hold = serial->tryHold("checking the device's connection");
-            try {
-                if (command == "read flash")
-                    hold.run([&] { return serial->readFlash({}); });
-                else if (held)
-                    hold.run([&] { return serial->checkWirelessConnectionInit({}); });
-                else
-                    serial->doOneMeasure({0});
-            } catch (const LinkShutDownError&) {
-                gaveUp = true;
-            } catch (...) {
-            }
-            ended = true;
-        });
-        QVERIFY(board->waitForReceived(command == "read flash" ? 2 : 1, 10000));
-        serial->shutDown();
-        QVERIFY(QTest::qWaitFor([&] { return ended.load(); }, 10000));
-        worker.join();
-        QVERIFY(gaveUp.load());
-        QVERIFY(!serial->isOpen());
-        QVERIFY_EXCEPTION_THROWN(serial->sendAndWaitForAnswer("read debug"), SerialPortError);
     }
 };
 
