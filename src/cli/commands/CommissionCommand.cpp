@@ -132,7 +132,8 @@ QJsonObject stepLine(const BoardCommissionRecord& r, CommissionStep step) {
             line.insert(QStringLiteral("sha256"), r.config->sha256);
         }
         if (r.configOutcome)
-            line.insert(QStringLiteral("differences"), QJsonArray::fromStringList(r.configOutcome->differences));
+            line.insert(QStringLiteral("differences"),
+                        QJsonArray::fromStringList(r.configOutcome->differences));
         break;
     case CommissionStep::CHECK:
         line.insert(QStringLiteral("verdict"), r.roadVerdictText());
@@ -188,7 +189,8 @@ QList<PortEntry> boardsOf(const CliArguments& args) {
 
 QMap<QString, CommissionConfigFile> configsOf(const CliArguments& args) {
     QMap<QString, CommissionConfigFile> configs;
-    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN, BoardName::CARVET};
+    static const QStringList kinds = {BoardName::SUMBRA, BoardName::PELORN, BoardName::DWERIN,
+                                      BoardName::CARVET};
     QList<QPair<QString, QString>> given;
     for (const QString& item : args.values(QStringLiteral("config"))) {
         const int eq = item.indexOf(QLatin1Char('='));
@@ -206,7 +208,8 @@ QMap<QString, CommissionConfigFile> configsOf(const CliArguments& args) {
         try {
             configs.insert(kind, CommissionConfigFile::load(kind, path));
         } catch (const ConfigFileError& e) {
-            throw UsageError{QStringLiteral("config file %1 refused: %2").arg(path, QString::fromUtf8(e.what()))};
+            throw UsageError{
+                QStringLiteral("config file %1 refused: %2").arg(path, QString::fromUtf8(e.what()))};
         }
     }
     return configs;
@@ -229,8 +232,8 @@ bool writeReports(const QString& folder, const CommissionSummary& summary, QJson
     const auto both = [&](const QString& base, const QString& text, auto pdf, QJsonObject& line) {
         try {
             const QString name = uniqueName(used, base);
-            line.insert(QStringLiteral("report"),
-                        QDir::toNativeSeparators(CommissionReport::writeFile(folder, name + ".txt", text.toUtf8())));
+            line.insert(QStringLiteral("report"), QDir::toNativeSeparators(CommissionReport::writeFile(
+                                                      folder, name + ".txt", text.toUtf8())));
             const QString pdfPath = QDir(folder).filePath(name + QStringLiteral(".pdf"));
             pdf(pdfPath);
             line.insert(QStringLiteral("pdf"), QDir::toNativeSeparators(pdfPath));
@@ -241,11 +244,13 @@ bool writeReports(const QString& folder, const CommissionSummary& summary, QJson
     };
     for (int i = 0; i < summary.boards.size(); ++i) {
         const BoardCommissionRecord& b = summary.boards.at(i);
-        both(CommissionReport::boardBaseName(b), CommissionReport::boardText(b),
-             [&b](const QString& path) { CommissionPdf::writeBoard(b, path); }, boardLines[i]);
+        both(
+            CommissionReport::boardBaseName(b), CommissionReport::boardText(b),
+            [&b](const QString& path) { CommissionPdf::writeBoard(b, path); }, boardLines[i]);
     }
-    both(CommissionReport::summaryBaseName(summary), CommissionReport::summaryText(summary),
-         [&summary](const QString& path) { CommissionPdf::writeSummary(summary, path); }, *batchLine);
+    both(
+        CommissionReport::summaryBaseName(summary), CommissionReport::summaryText(summary),
+        [&summary](const QString& path) { CommissionPdf::writeSummary(summary, path); }, *batchLine);
     return all;
 }
 
@@ -317,7 +322,8 @@ int runCommission(const CliArguments& args) {
         if (interrupted.load()) {
             batch.stop();
             if (!batch.wait(STOP_WAIT_MS))
-                std::fputs("ostrell-cli: a board did not stop in time; its report holds what was done\n", stderr);
+                std::fputs("ostrell-cli: a board did not stop in time; its report holds what was done\n",
+                           stderr);
             break;
         }
     }
@@ -340,18 +346,20 @@ int runCommission(const CliArguments& args) {
     installFailureHandler({});
     if (summary.interrupted)
         return CliExit::INTERRUPTED;
-    return summary.passedCount() == summary.boards.size() && reportsWritten ? CliExit::OK : CliExit::BOARD_CODE;
+    return summary.passedCount() == summary.boards.size() && reportsWritten ? CliExit::OK
+                                                                            : CliExit::BOARD_CODE;
 }
 
 } // namespace
 
 CliCommand commissionCommand() {
     return {QStringLiteral("commission"),
-            QStringLiteral("commissions every board attached (or --ports) at once, each on its own link: identity, "
-                           "firmware check (--programs) and update (--update, one board at a time), the "
-                           "configuration file of its kind written and read back (--config), the device check "
-                           "(--check); one JSON line per step, then a summary per board; exit 0 when every board "
-                           "passed every step asked for, 1 otherwise, 130 on Ctrl-C (reports still written)"),
+            QStringLiteral(
+                "commissions every board attached (or --ports) at once, each on its own link: identity, "
+                "firmware check (--programs) and update (--update, one board at a time), the "
+                "configuration file of its kind written and read back (--config), the device check "
+                "(--check); one JSON line per step, then a summary per board; exit 0 when every board "
+                "passed every step asked for, 1 otherwise, 130 on Ctrl-C (reports still written)"),
             {valueOption("ports", "P1,P2", "only these boards (default: every board attached at the start)"),
              valueOption("programs", "DIR", "check each board's firmware against the images in DIR"),
              flagOption("update", "update a board when a newer image fits (one board at a time)"),

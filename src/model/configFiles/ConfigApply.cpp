@@ -38,7 +38,8 @@ ConfigApplyOutcome applyConfigFile(SerialCom& serial, const BoardConfigFile& con
     outcome.readBack = serial.readBoardConfig();
     outcome.periodReadMinutes = serial.readDefaultParameters().RtcTime;
     outcome.differences = ConfigComparison::differences(config.channels, outcome.readBack);
-    const QString period = ConfigComparison::periodDifference(config.periodMinutes, outcome.periodReadMinutes);
+    const QString period =
+        ConfigComparison::periodDifference(config.periodMinutes, outcome.periodReadMinutes);
     if (!period.isEmpty())
         outcome.differences.prepend(period);
     return outcome;

@@ -141,9 +141,9 @@ void CommissionBatch::Board::run() {
     ++model.CONNECTION_NUMBER;
 
     SendingParameters sending;
-    const bool whole = !batch.stop_.load() && identity(model, sending) &&
-                       (!plan.firmware() || firmware(model)) && (plan.configs.isEmpty() || configuration(model)) &&
-                       (!plan.check || deviceCheck(model, sending));
+    const bool whole =
+        !batch.stop_.load() && identity(model, sending) && (!plan.firmware() || firmware(model)) &&
+        (plan.configs.isEmpty() || configuration(model)) && (!plan.check || deviceCheck(model, sending));
     qCInfo(lcCommission).noquote() << record.port << (whole ? "commissioned" : "ended early");
     model.serial.ClosePort();
     const std::lock_guard<std::mutex> lock(mutex);
@@ -164,9 +164,9 @@ bool CommissionBatch::Board::identity(Model& model, SendingParameters& sending) 
             r.devEui = read.DevEUI;
             r.firmwareBefore = read.Software_revision;
             r.firmwareAfter = read.Software_revision;
-            r.identityStep = {StepOutcome::PASSED, QStringLiteral("%1, PCB %2, firmware %3, DevEUI %4")
-                                                       .arg(r.kind, read.PCB_revision, read.Software_revision,
-                                                            read.DevEUI)};
+            r.identityStep = {StepOutcome::PASSED,
+                              QStringLiteral("%1, PCB %2, firmware %3, DevEUI %4")
+                                  .arg(r.kind, read.PCB_revision, read.Software_revision, read.DevEUI)};
         });
         return true;
     } catch (const std::exception& e) {
@@ -193,14 +193,15 @@ bool CommissionBatch::Board::firmware(Model& model) {
         }
         if (!batch.plan_.update) {
             ended(CommissionStep::FIRMWARE, [&](BoardCommissionRecord& r) {
-                r.firmwareStep = {StepOutcome::PASSED,
-                                  UpdateProgramViewModel::UPDATE_AVAILABLE_TEXT + QStringLiteral(": ") + *image};
+                r.firmwareStep = {StepOutcome::PASSED, UpdateProgramViewModel::UPDATE_AVAILABLE_TEXT +
+                                                           QStringLiteral(": ") + *image};
             });
             return true;
         }
         if (!batch.turn_->take(batch.stop_)) {
             ended(CommissionStep::FIRMWARE, [](BoardCommissionRecord& r) {
-                r.firmwareStep = {StepOutcome::STOPPED, QStringLiteral("stopped while waiting for the update turn")};
+                r.firmwareStep = {StepOutcome::STOPPED,
+                                  QStringLiteral("stopped while waiting for the update turn")};
             });
             return false;
         }
@@ -303,7 +304,8 @@ bool CommissionBatch::Board::configuration(Model& model) {
         const std::lock_guard<std::mutex> lock(mutex);
         record.config = *file;
     }
-    const QString refused = ConfigFile::mismatch(file->config, record.kind, model.lastDefaultParameters.PCB_revision);
+    const QString refused =
+        ConfigFile::mismatch(file->config, record.kind, model.lastDefaultParameters.PCB_revision);
     if (!refused.isEmpty()) {
         ended(CommissionStep::CONFIG, [&](BoardCommissionRecord& r) {
             r.configStep = {StepOutcome::FAILED, QStringLiteral("config file not applied: %1").arg(refused)};
@@ -316,7 +318,8 @@ bool CommissionBatch::Board::configuration(Model& model) {
         steps.linkFailedAfterErase = [this, records](int written) {
             const std::lock_guard<std::mutex> lock(mutex);
             record.configStep.detail =
-                QStringLiteral("the board was erased and holds only the first %1 of the %2 records of the file")
+                QStringLiteral(
+                    "the board was erased and holds only the first %1 of the %2 records of the file")
                     .arg(written)
                     .arg(records);
         };
@@ -358,7 +361,8 @@ bool CommissionBatch::Board::deviceCheck(Model& model, const SendingParameters& 
             if (!notStarted.isEmpty())
                 r.checkStep = {StepOutcome::FAILED, notStarted};
             else if (!whole || (stopping && (!result || result->stopped())))
-                r.checkStep = {StepOutcome::STOPPED, QStringLiteral("the batch was stopped during the check")};
+                r.checkStep = {StepOutcome::STOPPED,
+                               QStringLiteral("the batch was stopped during the check")};
             else if (!result)
                 r.checkStep = {StepOutcome::FAILED, QStringLiteral("the check gave no result")};
             else if (result->stopped())
@@ -378,7 +382,8 @@ bool CommissionBatch::Board::deviceCheck(Model& model, const SendingParameters& 
     }
 }
 
-CommissionBatch::CommissionBatch(CommissionPlan plan) : plan_(std::move(plan)), turn_(std::make_unique<UpdateTurn>()) {
+CommissionBatch::CommissionBatch(CommissionPlan plan)
+    : plan_(std::move(plan)), turn_(std::make_unique<UpdateTurn>()) {
     for (const PortEntry& entry : plan_.boards)
         boards_.push_back(std::make_unique<Board>(*this, entry));
 }
@@ -398,8 +403,8 @@ void CommissionBatch::start() {
 }
 
 bool CommissionBatch::wait(int timeoutMs) {
-    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                  : QDeadlineTimer(timeoutMs);
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     bool all = true;
     for (const std::unique_ptr<Board>& board : boards_)
         if (board->thread && !board->thread->wait(deadline))

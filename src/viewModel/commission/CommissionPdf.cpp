@@ -22,7 +22,8 @@ const QColor MUTED(0x5f, 0x66, 0x70);
 // block does not fit; every page gets the band's title and a footer.
 class Canvas {
 public:
-    Canvas(QIODevice& device, QPageLayout::Orientation orientation, const QString& title, const QString& footer)
+    Canvas(QIODevice& device, QPageLayout::Orientation orientation, const QString& title,
+           const QString& footer)
         : writer_(&device), title_(title), footer_(footer) {
         writer_.setPageSize(QPageSize(QPageSize::A4));
         writer_.setPageOrientation(orientation);
@@ -107,8 +108,8 @@ private:
         painter_.fillRect(rect(0, 0, pageWidth_, BAND_HEIGHT), BAND);
         y_ = 5;
         text(left(), width(), 10, title_, font(18, true), Qt::white);
-        text(left(), width(), 10, QStringLiteral("Keldra  \u00b7  Ostrell"), font(10), QColor(0xdd, 0xe6, 0xf0),
-             Qt::AlignRight | Qt::AlignVCenter);
+        text(left(), width(), 10, QStringLiteral("Keldra  \u00b7  Ostrell"), font(10),
+             QColor(0xdd, 0xe6, 0xf0), Qt::AlignRight | Qt::AlignVCenter);
         const double top = pageHeight_ - MARGIN - FOOTER + 4;
         const double keep = y_;
         y_ = top;
@@ -190,7 +191,8 @@ void writeSummary(const CommissionSummary& summary, const QString& path) {
 
         c.heading(QStringLiteral("Configuration files"));
         if (summary.configs.isEmpty()) {
-            keyValue(c, QStringLiteral("None"), QStringLiteral("the boards' configurations were left as they were"));
+            keyValue(c, QStringLiteral("None"),
+                     QStringLiteral("the boards' configurations were left as they were"));
         }
         for (const CommissionConfigFile& f : summary.configs) {
             c.ensure(6);
@@ -206,10 +208,14 @@ void writeSummary(const CommissionSummary& summary, const QString& path) {
             QString title;
             double width;
         };
-        const QList<Column> columns{{QStringLiteral("Result"), 22},      {QStringLiteral("DevEUI"), 40},
-                                    {QStringLiteral("Kind"), 22},        {QStringLiteral("Firmware"), 26},
-                                    {QStringLiteral("Configuration"), 30}, {QStringLiteral("Road verdict"), 52},
-                                    {QStringLiteral("RSSI"), 16},        {QStringLiteral("SNR"), 16},
+        const QList<Column> columns{{QStringLiteral("Result"), 22},
+                                    {QStringLiteral("DevEUI"), 40},
+                                    {QStringLiteral("Kind"), 22},
+                                    {QStringLiteral("Firmware"), 26},
+                                    {QStringLiteral("Configuration"), 30},
+                                    {QStringLiteral("Road verdict"), 52},
+                                    {QStringLiteral("RSSI"), 16},
+                                    {QStringLiteral("SNR"), 16},
                                     {QStringLiteral("Port"), 0}};
         const double rowHeight = 7;
         const auto header = [&] {
@@ -276,6 +282,17 @@ void writeSummary(const CommissionSummary& summary, const QString& path) {
                 c.skip(5.5);
             }
         }
+        // Handed over signed.
+        c.ensure(22);
+        c.skip(12);
+        const double half = c.width() / 2;
+        for (const QString& caption : {QStringLiteral("Technician"), QStringLiteral("Received by")}) {
+            const double x = caption == QLatin1String("Technician") ? c.left() : c.left() + half;
+            c.text(x, half - 10, 5.5,
+                   caption + QStringLiteral(":  ______________________________   Date:  ____________"),
+                   Canvas::font(9), MUTED);
+        }
+        c.skip(5.5);
         c.finish();
     });
 }
@@ -307,9 +324,11 @@ void writeBoard(const BoardCommissionRecord& board, const QString& path) {
             const QString key = colon < 0 ? line.trimmed() : line.left(colon).trimmed();
             const QString value = colon < 0 ? QString() : line.mid(colon + 2);
             const bool result = key == QLatin1String("Result") || key == QLatin1String("Verdict");
-            const bool bad = value.startsWith(QLatin1String("FAILED")) || value.startsWith(QLatin1String("STOPPED")) ||
-                             value.startsWith(QLatin1String("failed")) || value.startsWith(QLatin1String("stopped"));
-            keyValue(c, key, value, bad ? FAILED_TEXT : (result ? PASSED_TEXT : QColor(Qt::black)), result || bad);
+            const bool bad =
+                value.startsWith(QLatin1String("FAILED")) || value.startsWith(QLatin1String("STOPPED")) ||
+                value.startsWith(QLatin1String("failed")) || value.startsWith(QLatin1String("stopped"));
+            keyValue(c, key, value, bad ? FAILED_TEXT : (result ? PASSED_TEXT : QColor(Qt::black)),
+                     result || bad);
         }
         c.finish();
     });

@@ -54,7 +54,8 @@ CommissionConfigFile CommissionConfigFile::load(const QString& kind, const QStri
     // The checksum of the bytes just checked; ConfigFile::load caps the size.
     QFile bytes(path);
     if (!bytes.open(QIODevice::ReadOnly))
-        throw ConfigFileError(QStringLiteral("%1 cannot be read: %2").arg(path, bytes.errorString()).toStdString());
+        throw ConfigFileError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, bytes.errorString()).toStdString());
     file.sha256 = QString::fromLatin1(
         QCryptographicHash::hash(bytes.read(BoardConfigFile::MAX_FILE_BYTES + 1), QCryptographicHash::Sha256)
             .toHex());
@@ -119,7 +120,8 @@ QString BoardCommissionRecord::roadVerdictText() const {
     if (checkStep.outcome == StepOutcome::NOT_ASKED)
         return QStringLiteral("not asked");
     if (!check)
-        return checkStep.outcome == StepOutcome::STOPPED ? QStringLiteral("STOPPED") : QStringLiteral("not run");
+        return checkStep.outcome == StepOutcome::STOPPED ? QStringLiteral("STOPPED")
+                                                         : QStringLiteral("not run");
     if (check->stopped())
         return QStringLiteral("STOPPED");
     return statusTextName(check->status);

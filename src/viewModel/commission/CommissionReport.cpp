@@ -18,7 +18,8 @@ QString orNone(const QString& text) {
 QString fileNamePart(const QString& text) {
     QString out;
     for (const QChar c : text.left(MAX_NAME_CHARS))
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
             (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('-'))
             out += c;
         else if (!out.endsWith(QLatin1Char('-')))
@@ -116,7 +117,8 @@ QString boardText(const BoardCommissionRecord& board) {
         line("  Period written", QStringLiteral("%1 min").arg(board.config->config.periodMinutes));
         lines.append(QStringLiteral("  Records written:"));
         for (const GenericParameters& p : board.config->config.channels)
-            lines.append(QStringLiteral("    ") + oneLine(QString::fromUtf8(BoardReply::writeConfigCommand(p))));
+            lines.append(QStringLiteral("    ") +
+                         oneLine(QString::fromUtf8(BoardReply::writeConfigCommand(p))));
     }
     if (board.configOutcome) {
         const ConfigApplyOutcome& o = *board.configOutcome;
@@ -124,7 +126,8 @@ QString boardText(const BoardCommissionRecord& board) {
         line("  Period read back", QStringLiteral("%1 min").arg(o.periodReadMinutes));
         lines.append(QStringLiteral("  Records read back:"));
         for (const GenericParameters& p : o.readBack)
-            lines.append(QStringLiteral("    ") + oneLine(QString::fromUtf8(BoardReply::writeConfigCommand(p))));
+            lines.append(QStringLiteral("    ") +
+                         oneLine(QString::fromUtf8(BoardReply::writeConfigCommand(p))));
         const QStringList problems = ConfigApplyTexts::failures(o.write) + o.differences;
         if (problems.isEmpty())
             lines.append(QStringLiteral("  Differences: none"));
@@ -161,16 +164,19 @@ QString summaryText(const CommissionSummary& summary) {
                       : QStringLiteral("checked against %1%2")
                             .arg(oneLine(QDir::toNativeSeparators(summary.programFolder)),
                                  summary.update ? QStringLiteral(", updated when newer") : QString())));
-    lines.append(QStringLiteral("Device check: ") + (summary.check ? QStringLiteral("run") : QStringLiteral("not run")));
+    lines.append(QStringLiteral("Device check: ") +
+                 (summary.check ? QStringLiteral("run") : QStringLiteral("not run")));
     lines.append(QString());
 
-    const QStringList header{QStringLiteral("Result"), QStringLiteral("DevEUI"), QStringLiteral("Kind"),
-                             QStringLiteral("Firmware"), QStringLiteral("Config"), QStringLiteral("Road verdict"),
-                             QStringLiteral("RSSI"), QStringLiteral("SNR"), QStringLiteral("Port")};
+    const QStringList header{
+        QStringLiteral("Result"),   QStringLiteral("DevEUI"), QStringLiteral("Kind"),
+        QStringLiteral("Firmware"), QStringLiteral("Config"), QStringLiteral("Road verdict"),
+        QStringLiteral("RSSI"),     QStringLiteral("SNR"),    QStringLiteral("Port")};
     QList<QStringList> rows{header};
     for (const BoardCommissionRecord& b : summary.boards)
-        rows.append({boardResultText(b), orNone(b.devEui), b.kind, orNone(firmwareText(b)), b.configVerifiedText(),
-                     b.roadVerdictText(), b.rssiText(), b.snrText(), oneLine(QDir::toNativeSeparators(b.port))});
+        rows.append({boardResultText(b), orNone(b.devEui), b.kind, orNone(firmwareText(b)),
+                     b.configVerifiedText(), b.roadVerdictText(), b.rssiText(), b.snrText(),
+                     oneLine(QDir::toNativeSeparators(b.port))});
     QVector<int> widths(header.size(), 0);
     for (const QStringList& row : rows)
         for (int i = 0; i < row.size(); ++i)
@@ -204,8 +210,8 @@ QString summaryText(const CommissionSummary& summary) {
 
 QString boardBaseName(const BoardCommissionRecord& board) {
     const QString who = fileNamePart(board.devEui.isEmpty() ? board.port : board.devEui);
-    return QStringLiteral("commission_%1_%2").arg(who.isEmpty() ? QStringLiteral("unknown") : who,
-                                                  stamp(board.startedAt));
+    return QStringLiteral("commission_%1_%2")
+        .arg(who.isEmpty() ? QStringLiteral("unknown") : who, stamp(board.startedAt));
 }
 
 QString summaryBaseName(const CommissionSummary& summary) {
@@ -215,8 +221,9 @@ QString summaryBaseName(const CommissionSummary& summary) {
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.mkpath(QStringLiteral(".")))
-        throw CommissionReportError(
-            QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)).toStdString());
+        throw CommissionReportError(QStringLiteral("the folder %1 cannot be made")
+                                        .arg(QDir::toNativeSeparators(folder))
+                                        .toStdString());
     const QString path = dir.filePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

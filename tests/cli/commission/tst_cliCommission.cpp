@@ -171,16 +171,18 @@ private slots:
         QTest::addColumn<QString>("failedStep");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QStringList>("notRun"); // steps of the failing board after its failure
-        QTest::newRow("every board passes") << "" << "" << "" << QStringList{};
+        QTest::newRow("every board passes") << ""
+                                            << ""
+                                            << "" << QStringList{};
         QTest::newRow("unplugged mid-write")
             << "fault hangup skip=1 times=1 match=write config sensors"
             << "config"
             << "the board was erased and holds only the first 1 of the 2 records of the file"
             << QStringList{"check"};
-        QTest::newRow("config refused") << "pcb 3.6"
-                                        << "config"
-                                        << "the file is for PELORN 3.7 boards, this board is PELORN 3.6"
-                                        << QStringList{"check"};
+        QTest::newRow("config refused")
+            << "pcb 3.6"
+            << "config"
+            << "the file is for PELORN 3.7 boards, this board is PELORN 3.6" << QStringList{"check"};
         QTest::newRow("join failing") << "wireless join fail fail fail"
                                       << "check"
                                       << "FAILED_GATEWAY_OR_SENSOR" << QStringList{};
@@ -247,8 +249,10 @@ private slots:
         QCOMPARE(batch.value("boards").toInt(), BOARDS.size());
         QCOMPARE(batch.value("passed").toInt(), failedStep.isEmpty() ? BOARDS.size() : BOARDS.size() - 1);
         const QString summaryText = readText(batch.value("report").toString());
-        QVERIFY(summaryText.contains("  PELORN  bridge pelorn.json  SHA-256 " + sha256Of(pelornFile) + "\r\n"));
-        QVERIFY(summaryText.contains("  CARVET  bridge-carvet.json  SHA-256 " + sha256Of(carvetFile) + "\r\n"));
+        QVERIFY(
+            summaryText.contains("  PELORN  bridge pelorn.json  SHA-256 " + sha256Of(pelornFile) + "\r\n"));
+        QVERIFY(
+            summaryText.contains("  CARVET  bridge-carvet.json  SHA-256 " + sha256Of(carvetFile) + "\r\n"));
         QCOMPARE(summaryText.contains("Failures\r\n"), !failedStep.isEmpty());
     }
 
@@ -271,9 +275,10 @@ private slots:
         const QString text = QString::fromUtf8(poppler(pdftotext, {"-layout", pdf, "-"}));
         QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
         QVERIFY(text.contains("Commissioning summary"));
-        for (const char* column : {"Result", "DevEUI", "Kind", "Firmware", "Configuration", "Road verdict",
-                                      "RSSI", "SNR", "Port"})
-            QVERIFY2(text.contains(QLatin1String(column)), qPrintable(QLatin1String(column) + " missing in\n" + text));
+        for (const char* column :
+             {"Result", "DevEUI", "Kind", "Firmware", "Configuration", "Road verdict", "RSSI", "SNR", "Port"})
+            QVERIFY2(text.contains(QLatin1String(column)),
+                     qPrintable(QLatin1String(column) + " missing in\n" + text));
         QVERIFY(text.contains(QDate::currentDate().toString("yyyy-MM-dd")) ||
                 text.contains(QDate::currentDate().addDays(-1).toString("yyyy-MM-dd")));
         QVERIFY(text.contains("bridge pelorn.json"));
@@ -299,7 +304,8 @@ private slots:
 
         // The first page drawn: landscape, not blank, the failure row in its colour.
         QTemporaryDir png;
-        poppler(pdftoppm, {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf, png.filePath("page")});
+        poppler(pdftoppm,
+                {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf, png.filePath("page")});
         const QImage page(png.filePath("page.png"));
         QVERIFY(!page.isNull());
         QVERIFY(page.width() > page.height());
@@ -390,15 +396,17 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("why");
         QTest::newRow("update without programs") << QStringList{"--update"} << "--update needs --programs";
-        QTest::newRow("config without kind") << QStringList{"--config", "site.json"} << "--config needs KIND=FILE";
+        QTest::newRow("config without kind")
+            << QStringList{"--config", "site.json"} << "--config needs KIND=FILE";
         QTest::newRow("config of an unknown kind")
             << QStringList{"--config", "BRIDGE=site.json"} << "--config needs KIND=FILE";
         QTest::newRow("two files for one kind")
-            << QStringList{"--config", "PELORN=a.json", "--config", "pelorn=b.json"} << "two files for PELORN";
+            << QStringList{"--config", "PELORN=a.json", "--config", "pelorn=b.json"}
+            << "two files for PELORN";
         QTest::newRow("file missing") << QStringList{"--config", "PELORN=/nonexistent/site.json"}
                                       << "config file /nonexistent/site.json refused";
-        QTest::newRow("port unknown") << QStringList{"--ports", "/dev/nothing-here"}
-                                      << "/dev/nothing-here is not a known board";
+        QTest::newRow("port unknown")
+            << QStringList{"--ports", "/dev/nothing-here"} << "/dev/nothing-here is not a known board";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
