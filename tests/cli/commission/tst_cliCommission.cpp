@@ -392,6 +392,91 @@ private slots:
         QCOMPARE(r.batch().value("passed").toInt(), BOARDS.size());
     }
 
+    // Updates take turns: each Pelorn waits for the bootloader alone, is
+    // updated and comes back on its port with the new firmware; the Carvet,
+    // with no newer image, is up to date.
+    void updatesTakeTurns() {
+        QTemporaryDir tmp;
+        const QString programs = tmp.filePath("programs");
+        QDir().mkpath(programs);
+        QFile(programs + "/Pelorn_main_37_v1.3-0-0.bin").open(QIODevice::WriteOnly);
+        // The stand-in flash tool, leaving a mark when it is done.
+        QFile script(programs + "/UploadProgram.sh");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nsh '%1/UploadProgram.sh' \"$@\"\nstatus=$?\n"
+                                    "touch \"%2/flashed-$(basename \"$1\")\"\nexit $status\n")
+                         .arg(FAKE_FLASH_DIR, tmp.path())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        std::vector<std::unique_ptr<SimulatedBoard>> pelorns;
+        QStringList ports;
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("pelorn%1").arg(i);
+            pelorns.push_back(std::make_unique<SimulatedBoard>(
+                QStringList{"--link", tmp.filePath(name), "--bootloader-link", tmp.filePath(name + "-boot"),
+                            "--dev-eui", QStringLiteral("70B3D57ED000010%1").arg(i)}));
+            ports << tmp.filePath(name) + "=239A:800C" << tmp.filePath(name + "-boot") + "=2341:004D";
+        }
+        SimulatedBoard carvet({"--kind", "CARVET", "--pcb", "4.2", "--link", tmp.filePath("carvet")});
+        ports << tmp.filePath("carvet") + "=239A:800E";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("OSTRELL_VIRTUAL_PORTS", ports.join(';'));
+        env.insert("FAKE_FLASH_SCENARIO", "success");
+
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(OSTRELL_CLI_PATH), {"commission", "--programs", programs, "--update"});
+        QByteArray out;
+        QStringList order; // press-reset and firmware lines, as they came
+        for (int updated = 0; updated < 2; ++updated) {
+            QString port;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             p.waitForReadyRead(50);
+                             out += p.readAllStandardOutput();
+                             for (const QByteArray& line : out.split('\n')) {
+                                 const QJsonObject o = QJsonDocument::fromJson(line).object();
+                                 if (o.value("outcome") == "press-reset" &&
+                                     !order.contains(o.value("port").toString()))
+                                     port = o.value("port").toString();
+                             }
+                             return !port.isEmpty();
+                         },
+                         60000),
+                     out.constData());
+            order.append(port);
+            const int board = port.endsWith("pelorn0") ? 0 : 1;
+            pelorns[size_t(board)]->control("bootloader enter");
+            p.write("\n");
+            const QString mark = tmp.filePath("flashed-pelorn" + QString::number(board) + "-boot");
+            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(mark); }, 60000));
+            // Only this board has been in its bootloader so far.
+            if (updated == 0)
+                QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("flashed-pelorn%1-boot").arg(1 - board))));
+            pelorns[size_t(board)]->control("bootloader leave v1.3-0-0");
+        }
+        QVERIFY(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        const Run r = parse(p.exitCode(), out, p.readAllStandardError());
+
+        QVERIFY2(r.status == 0, r.out + r.err);
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject summary = r.summary(QStringLiteral("70B3D57ED000010%1").arg(i));
+            QCOMPARE(summary.value("firmwareBefore").toString(), "1.2");
+            QCOMPARE(summary.value("firmwareAfter").toString(), "1.3");
+            QCOMPARE(summary.value("result").toString(), "passed");
+        }
+        const QJsonObject carvetSummary = r.summary("0011223344556677");
+        QCOMPARE(carvetSummary.value("steps").toObject().value("firmware").toString(), "passed");
+        QCOMPARE(carvetSummary.value("firmwareAfter").toString(), "1.2");
+        // The second board was asked for its reset button only once the
+        // first one's update had ended.
+        const int firstDone = r.out.indexOf("Upload success: Pelorn_main_37_v1.3-0-0.bin");
+        const int secondAsked = r.out.indexOf("press-reset", r.out.indexOf("press-reset") + 1);
+        QVERIFY(firstDone >= 0 && firstDone < secondAsked);
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("why");
