@@ -141,28 +141,6 @@ echo "Simulated check service: $OSTRELL_CHECK_URL (gateway EUI to check: A840411
 echo "Simulated boards: PELORN / $work/board1-pelorn, CARVET / $work/board2-carvet,"
 echo "  PELORN / $work/board3-pelorn, SUMBRA / $work/board4-sumbra"
 
-if [ $commission -eq 1 ]; then
-  # A configuration file per kind, as Save config writes them.
-  channel() {
-    printf '{"configNumber":-1,"channel":%s,"type":2,"rawUnit":%s,"category":0,"powerSupply":%s,' "$1" "$2" "$3"
-    printf '"conversionType":%s,"conversionUnit":%s,' "$4" "$5"
-    printf '"equation":{"a":"0","b":"0","c":"0","d":"0"},"extraParameters":[]}'
-  }
-  config_file() { # kind pcb period channels...
-    local kind=$1 pcb=$2 period=$3
-    shift 3
-    local IFS=,
-    printf '{"format":"Ostrell board configuration","formatVersion":1,"boardKind":"%s",' "$kind"
-    printf '"pcbRevision":"%s","acquisitionPeriodMinutes":%s,"channels":[%s]}\n' "$pcb" "$period" "$*"
-  }
-  config_file PELORN 3.7 60 "$(channel 1 6 4 0 6)" "$(channel 2 6 4 0 6)" >"$work/bridge-pelorn.json"
-  config_file CARVET 4.2 120 "$(channel 1 4 0 3 7)" >"$work/bridge-carvet.json"
-  echo "Configuration files: $work/bridge-pelorn.json, $work/bridge-carvet.json"
-  status=0
-  "$cli" commission --config "PELORN=$work/bridge-pelorn.json" --config "CARVET=$work/bridge-carvet.json" "$@" ||
-    status=$?
-  exit $status
-fi
 
 # Firmware update: images and the stand-in upload script in the programs
 # folder next to Ostrell (taken away again at the end), the Pelorn's
@@ -190,6 +168,30 @@ remove_demo_files() {
 trap remove_demo_files EXIT
 export OSTRELL_VIRTUAL_PORTS="$OSTRELL_VIRTUAL_PORTS;$work/bootloader=2341:004D"
 export FAKE_FLASH_SCENARIO=${FAKE_FLASH_SCENARIO:-slow}
+
+if [ $commission -eq 1 ]; then
+  # A configuration file per kind, as Save config writes them.
+  channel() {
+    printf '{"configNumber":-1,"channel":%s,"type":2,"rawUnit":%s,"category":0,"powerSupply":%s,' "$1" "$2" "$3"
+    printf '"conversionType":%s,"conversionUnit":%s,' "$4" "$5"
+    printf '"equation":{"a":"0","b":"0","c":"0","d":"0"},"extraParameters":[]}'
+  }
+  config_file() { # kind pcb period channels...
+    local kind=$1 pcb=$2 period=$3
+    shift 3
+    local IFS=,
+    printf '{"format":"Ostrell board configuration","formatVersion":1,"boardKind":"%s",' "$kind"
+    printf '"pcbRevision":"%s","acquisitionPeriodMinutes":%s,"channels":[%s]}\n' "$pcb" "$period" "$*"
+  }
+  config_file PELORN 3.7 60 "$(channel 1 6 4 0 6)" "$(channel 2 6 4 0 6)" >"$work/bridge-pelorn.json"
+  config_file CARVET 4.2 120 "$(channel 1 4 0 3 7)" >"$work/bridge-carvet.json"
+  echo "Configuration files: $work/bridge-pelorn.json, $work/bridge-carvet.json"
+  echo "Firmware images (for --programs): $programs"
+  status=0
+  "$cli" commission --config "PELORN=$work/bridge-pelorn.json" --config "CARVET=$work/bridge-carvet.json" "$@" ||
+    status=$?
+  exit $status
+fi
 
 echo "Select a board in the list and press Connect. Close the window to stop the demo."
 echo "Update program: the Pelorn runs firmware 1.2; $programs holds 1.3 for it."

@@ -260,8 +260,8 @@ int runCommission(const CliArguments& args) {
         throw UsageError{QStringLiteral("--report needs a folder")};
     if (args.isSet(QStringLiteral("update")) && !args.isSet(QStringLiteral("programs")))
         throw UsageError{QStringLiteral("--update needs --programs")};
-    if (args.isSet(QStringLiteral("programs")) && args.value(QStringLiteral("programs")).isEmpty())
-        throw UsageError{QStringLiteral("--programs needs a folder")};
+    if (args.isSet(QStringLiteral("programs")) && !QDir(args.value(QStringLiteral("programs"))).exists())
+        throw UsageError{QStringLiteral("--programs needs an existing folder")};
 
     CommissionPlan plan;
     plan.configs = configsOf(args);

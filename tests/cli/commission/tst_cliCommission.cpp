@@ -481,6 +481,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("why");
         QTest::newRow("update without programs") << QStringList{"--update"} << "--update needs --programs";
+        QTest::newRow("programs folder missing")
+            << QStringList{"--programs", "/nonexistent/programs"} << "--programs needs an existing folder";
         QTest::newRow("config without kind")
             << QStringList{"--config", "site.json"} << "--config needs KIND=FILE";
         QTest::newRow("config of an unknown kind")
