@@ -366,6 +366,9 @@ private slots:
     // The list is fixed at the start: a board that appears during the run is
     // not taken, and hears nothing.
     void boardAttachedDuringTheRunIsNotTaken() {
+        // The late board is plugged in by linking its terminal under the
+        // name the port list knows, while the first board's reply is held.
+        SimulatedBoard late({"--dev-eui", "70B3D57ED00000FF"});
         const QString latePath = dir->filePath("late-board");
         boards[0]->control("hold");
         QProcess p;
@@ -374,11 +377,12 @@ private slots:
         QByteArray out;
         QVERIFY(QTest::qWaitFor(
             [&] {
+                p.waitForReadyRead(50);
                 out += p.readAllStandardOutput();
                 return out.contains("\"boards\"");
             },
             30000));
-        SimulatedBoard late({"--link", latePath, "--dev-eui", "70B3D57ED00000FF"});
+        QVERIFY(QFile::link(late.path(), latePath));
         boards[0]->control("release");
         QVERIFY(p.waitForFinished(60000));
         out += p.readAllStandardOutput();
@@ -390,6 +394,12 @@ private slots:
         QVERIFY(r.summary("70B3D57ED00000FF").isEmpty());
         QVERIFY(late.receivedCommands().isEmpty());
         QCOMPARE(r.batch().value("passed").toInt(), BOARDS.size());
+        // A run started now takes it.
+        QProcess ports;
+        ports.setProcessEnvironment(environment({latePath + "=239A:800C"}));
+        ports.start(QStringLiteral(OSTRELL_CLI_PATH), {"ports"});
+        QVERIFY(ports.waitForFinished(30000));
+        QVERIFY(ports.readAllStandardOutput().contains(latePath.toUtf8()));
     }
 
     // Updates take turns: each Pelorn waits for the bootloader alone, is
