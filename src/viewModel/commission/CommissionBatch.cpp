@@ -308,6 +308,7 @@ bool CommissionBatch::Board::configuration(Model& model) {
         ConfigFile::mismatch(file->config, record.kind, model.lastDefaultParameters.PCB_revision);
     if (!refused.isEmpty()) {
         ended(CommissionStep::CONFIG, [&](BoardCommissionRecord& r) {
+            r.configRefused = true;
             r.configStep = {StepOutcome::FAILED, QStringLiteral("config file not applied: %1").arg(refused)};
         });
         return false;

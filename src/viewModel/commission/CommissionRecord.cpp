@@ -111,6 +111,8 @@ QString BoardCommissionRecord::configVerifiedText() const {
     case StepOutcome::FAILED:
         break;
     }
+    if (configRefused)
+        return QStringLiteral("refused");
     if (!configOutcome)
         return QStringLiteral("not written");
     return configOutcome->write.complete() ? QStringLiteral("differs") : QStringLiteral("write failed");

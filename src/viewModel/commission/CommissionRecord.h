@@ -75,6 +75,8 @@ struct BoardCommissionRecord {
     // The file written (its name and checksum) and what came of it.
     std::optional<CommissionConfigFile> config;
     std::optional<ConfigApplyOutcome> configOutcome;
+    // The file was made for another PCB revision: the board was left as it was.
+    bool configRefused = false;
     std::optional<DeviceCheckResult> check;
 
     const StepRecord& step(CommissionStep which) const;
@@ -82,7 +84,7 @@ struct BoardCommissionRecord {
     // Every step asked for passed (or had nothing to do).
     bool passed() const;
     bool stopped() const;
-    // "verified", "differs", "not written", "no file", ...
+    // "verified", "differs", "refused", "write failed", "no file", ...
     QString configVerifiedText() const;
     // The device check's verdict name (SUCCESS, FAILED_ROAD_CHECKER, ...),
     // "STOPPED" or "not run".

@@ -242,8 +242,10 @@ private slots:
             QVERIFY(report.contains("Result: FAILED\r\n"));
         }
         // A refused file is refused before the board hears of a change.
-        if (QTest::currentDataTag() == QLatin1String("config refused"))
+        if (QTest::currentDataTag() == QLatin1String("config refused")) {
             QCOMPARE(boards[FAILING]->receivedCommands(), (QStringList{"read debug", "get sending info"}));
+            QCOMPARE(r.summary(BOARDS.at(FAILING).devEui).value("configVerified").toString(), "refused");
+        }
 
         const QJsonObject batch = r.batch();
         QCOMPARE(batch.value("boards").toInt(), BOARDS.size());
