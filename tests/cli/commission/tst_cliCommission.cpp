@@ -20,7 +20,7 @@
 
 namespace {
 
-struct BoardSpec {
+struct BatchBoard {
     QString kind;
     QString pcb;
     QString devEui;
@@ -28,7 +28,7 @@ struct BoardSpec {
 };
 
 // Two Pelorns, a Carvet and a Sumbra; the second Pelorn is the one made to fail.
-const QList<BoardSpec> BOARDS = {
+const QList<BatchBoard> BOARDS = {
     {"PELORN", "3.7", "70B3D57ED0000001", "239A:800C"},
     {"CARVET", "4.2", "70B3D57ED0000002", "239A:800E"},
     {"PELORN", "3.7", "70B3D57ED0000003", "239A:800C"},
@@ -156,7 +156,7 @@ private slots:
         service->control("probe on");
         service->control("hold off");
         service->clearLog();
-        for (const BoardSpec& b : BOARDS) {
+        for (const BatchBoard& b : BOARDS) {
             boards.push_back(std::make_unique<SimulatedBoard>(
                 QStringList{"--kind", b.kind, "--pcb", b.pcb, "--dev-eui", b.devEui}));
             boards.back()->control("wireless ok 0");
@@ -202,7 +202,7 @@ private slots:
         // The list of boards first, fixed at the start.
         QCOMPARE(r.lines.value(0).value("boards").toArray().size(), BOARDS.size());
         for (int i = 0; i < BOARDS.size(); ++i) {
-            const BoardSpec& b = BOARDS.at(i);
+            const BatchBoard& b = BOARDS.at(i);
             const QJsonObject summary = r.summary(b.devEui);
             QString steps;
             for (const QJsonObject& s : r.steps(b.devEui))
@@ -290,7 +290,7 @@ private slots:
         // One table line per board, the failing one marked.
         const QStringList lines = text.split('\n');
         for (int i = 0; i < BOARDS.size(); ++i) {
-            const BoardSpec& b = BOARDS.at(i);
+            const BatchBoard& b = BOARDS.at(i);
             QString row;
             for (const QString& line : lines)
                 if (line.contains(b.devEui) && line.contains(b.kind))
@@ -352,7 +352,7 @@ private slots:
 
         QCOMPARE(r.status, 130);
         QCOMPARE(r.batch().value("interrupted").toBool(), true);
-        for (const BoardSpec& b : BOARDS) {
+        for (const BatchBoard& b : BOARDS) {
             const QJsonObject summary = r.summary(b.devEui);
             QCOMPARE(summary.value("result").toString(), "stopped");
             QCOMPARE(summary.value("steps").toObject().value("check").toString(), "stopped");
