@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Opens Ostrell with two simulated boards in its device list: a Pelorn
-# (PCB 3.7) and a Carvet (PCB 4.2), each on a pseudo-terminal. Installs what
-# is missing and builds first. Boards really attached show up as well.
+# Opens Ostrell with four simulated boards in its device list: two Pelorns
+# (PCB 3.7), a Carvet (PCB 4.2) and a Sumbra (PCB 5.0), each on a
+# pseudo-terminal. Installs what is missing and builds first. Boards really
+# attached show up as well.
 #
 #   scripts/run-demo.sh [arguments for Ostrell]
+#   scripts/run-demo.sh commission [arguments for ostrell-cli commission]
+#
+# The second form commissions the four boards at once from the command line
+# instead (no display needed), with a configuration file per kind made for
+# the demo; e.g. scripts/run-demo.sh commission --check --report /tmp/batch
 #
 # Environment: OSTRELL_BUILD_DIR (default: build). Closing Ostrell (or Ctrl-C)
 # stops the simulated boards.
@@ -14,7 +20,12 @@ root=$(pwd)
 # Ostrell is a desktop program; say so now rather than fail after the build
 # with a Qt platform error. An explicit QT_QPA_PLATFORM (e.g. offscreen) is
 # the caller's choice and is respected.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+commission=0
+if [ "${1:-}" = commission ]; then
+  commission=1
+  shift
+fi
+if [ $commission -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'EOF'
 run-demo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).
 Ostrell is a desktop program and needs a graphical session to show its window.
@@ -27,10 +38,16 @@ bash scripts/install-deps.sh
 
 build=${OSTRELL_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target Ostrell board-simulator check-service-simulator
+if [ $commission -eq 1 ]; then
+  cmake --build "$build" -j2 --target ostrell-cli board-simulator check-service-simulator
+else
+  cmake --build "$build" -j2 --target Ostrell board-simulator check-service-simulator
+fi
 
 simulator="$build/bin/board-simulator"
 ostrell="$build/bin/Ostrell"
+cli="$build/bin/ostrell-cli"
+[ $commission -eq 1 ] && ostrell=$cli
 for exe in "$simulator" "$ostrell"; do
   if [ ! -x "$exe" ]; then
     echo "run-demo: $exe was not built" >&2
@@ -79,8 +96,15 @@ start_board() {
 
 # Names sort Pelorn first, so it is the board selected at start.
 start_board board1-pelorn PELORN 3.7 --bootloader-link "$work/bootloader"
-start_board board2-carvet CARVET 4.2
+start_board board2-carvet CARVET 4.2 --dev-eui 70B3D57ED0000002
+start_board board3-pelorn PELORN 3.7 --dev-eui 70B3D57ED0000003
+start_board board4-sumbra SUMBRA 5.0 --dev-eui 70B3D57ED0000004
 export OSTRELL_VIRTUAL_PORTS="$work/board1-pelorn=239A:800C;$work/board2-carvet=239A:800E"
+OSTRELL_VIRTUAL_PORTS+=";$work/board3-pelorn=239A:800C;$work/board4-sumbra=239A:800A"
+# The joins and test uplinks of the batch answer at once.
+for name in board1-pelorn board2-carvet board3-pelorn board4-sumbra; do
+  echo "wireless ok 0" >"$work/$name.ctl"
+done
 
 # The check service of the Wireless page's checks, simulated on this machine:
 # HTTPS on 127.0.0.1 with a certificate of a CA made for this run, and the
@@ -108,12 +132,15 @@ if ! grep -q '^PROBE-PORT ' "$work/service.out" 2>/dev/null; then
   exit 1
 fi
 printf 'device 0011223344556677 on-time\ngateway A840411D2F8C4150 10\n' >&"$service_fd"
+printf 'device 70B3D57ED000000%s on-time\n' 2 3 4 >&"$service_fd"
 export OSTRELL_CHECK_URL="https://127.0.0.1:$(sed -n 's/^HTTPS //p' "$work/service.out")/prod/iot/checkRoad"
 export OSTRELL_PROBE_URL="http://127.0.0.1:$(sed -n 's/^PROBE-PORT //p' "$work/service.out")/"
 export OSTRELL_CHECK_CA_FILE="$work/certificates/ca.pem"
 echo "Simulated check service: $OSTRELL_CHECK_URL (gateway EUI to check: A840411D2F8C4150)"
 
-echo "Simulated boards: PELORN / $work/board1-pelorn, CARVET / $work/board2-carvet"
+echo "Simulated boards: PELORN / $work/board1-pelorn, CARVET / $work/board2-carvet,"
+echo "  PELORN / $work/board3-pelorn, SUMBRA / $work/board4-sumbra"
+
 
 # Firmware update: images and the stand-in upload script in the programs
 # folder next to Ostrell (taken away again at the end), the Pelorn's
@@ -141,6 +168,30 @@ remove_demo_files() {
 trap remove_demo_files EXIT
 export OSTRELL_VIRTUAL_PORTS="$OSTRELL_VIRTUAL_PORTS;$work/bootloader=2341:004D"
 export FAKE_FLASH_SCENARIO=${FAKE_FLASH_SCENARIO:-slow}
+
+if [ $commission -eq 1 ]; then
+  # A configuration file per kind, as Save config writes them.
+  channel() {
+    printf '{"configNumber":-1,"channel":%s,"type":2,"rawUnit":%s,"category":0,"powerSupply":%s,' "$1" "$2" "$3"
+    printf '"conversionType":%s,"conversionUnit":%s,' "$4" "$5"
+    printf '"equation":{"a":"0","b":"0","c":"0","d":"0"},"extraParameters":[]}'
+  }
+  config_file() { # kind pcb period channels...
+    local kind=$1 pcb=$2 period=$3
+    shift 3
+    local IFS=,
+    printf '{"format":"Ostrell board configuration","formatVersion":1,"boardKind":"%s",' "$kind"
+    printf '"pcbRevision":"%s","acquisitionPeriodMinutes":%s,"channels":[%s]}\n' "$pcb" "$period" "$*"
+  }
+  config_file PELORN 3.7 60 "$(channel 1 6 4 0 6)" "$(channel 2 6 4 0 6)" >"$work/bridge-pelorn.json"
+  config_file CARVET 4.2 120 "$(channel 1 4 0 3 7)" >"$work/bridge-carvet.json"
+  echo "Configuration files: $work/bridge-pelorn.json, $work/bridge-carvet.json"
+  echo "Firmware images (for --programs): $programs"
+  status=0
+  "$cli" commission --config "PELORN=$work/bridge-pelorn.json" --config "CARVET=$work/bridge-carvet.json" "$@" ||
+    status=$?
+  exit $status
+fi
 
 echo "Select a board in the list and press Connect. Close the window to stop the demo."
 echo "Update program: the Pelorn runs firmware 1.2; $programs holds 1.3 for it."

@@ -32,6 +32,9 @@ const QList<CliCommand>& commands() {
         applyConfigCommand(),
         calibrationTemplateCommand(),
         calibrationRecordsCommand(),
+#ifdef OSTRELL_CLI_COMMISSION
+        commissionCommand(),
+#endif
     };
     return table;
 }

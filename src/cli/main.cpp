@@ -8,6 +8,9 @@
 #ifdef OSTRELL_CLI_PLOT
 #include <QApplication>
 #endif
+#ifdef OSTRELL_CLI_COMMISSION
+#include <QGuiApplication>
+#endif
 
 int main(int argc, char** argv) {
 #ifdef OSTRELL_CLI_PLOT
@@ -16,6 +19,15 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("ostrell-cli"));
+        return runCli(QCoreApplication::arguments());
+    }
+#endif
+#ifdef OSTRELL_CLI_COMMISSION
+    // commission's PDF reports need fonts, hence a GUI application, on no display.
+    if (argc > 1 && std::strcmp(argv[1], "commission") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        SupportLog::setApplicationNames();
         return runCli(QCoreApplication::arguments());
     }
 #endif

@@ -63,6 +63,13 @@ void CheckDeviceViewModel::shutdown(int waitMs) {
     if (queryStop_)
         queryStop_->stop();
     boardHold_.release();
+    if (running_) {
+        // What a check did before it was stopped stays its last result, for a report.
+        if (runningStep_)
+            result_.*runningStep_ = {CheckStepOutcome::STOPPED, stepFailures_ + 1};
+        result_.endedAt = QDateTime::currentDateTimeUtc();
+        lastResult_ = result_;
+    }
     running_ = false;
     CheckWorkerRelay::releasePool(pool_, waitMs);
     pool_ = nullptr;

@@ -73,7 +73,9 @@ public:
     bool waitForWorker(int timeoutMs) { return !pool_ || pool_->waitForDone(timeoutMs); }
     // The window closes: a service query in flight is stopped, the board is
     // let go, and the worker is waited for at most waitMs; one still
-    // running then tells nothing more. No signal is emitted from here on.
+    // running then tells nothing more. No signal is emitted from here on;
+    // a check cut short keeps what it did as lastResult, the running step
+    // stopped.
     // Also run by the destructor.
     void shutdown(int waitMs = SHUTDOWN_WAIT_MS);
 

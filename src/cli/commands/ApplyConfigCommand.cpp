@@ -1,20 +1,15 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "model/configFiles/ConfigComparison.h"
 #include "model/configFiles/SavedConfigurationFile.h"
 #include "config/configFileUi.h"
-#include "model/configFiles/ConfigWrite.h"
 #include "model/SerialComModel.h"
+#include "model/configFiles/ConfigApply.h"
 
 #include <cstdio>
 
 namespace {
 
 const QString MATCH_TEXT = QStringLiteral("Board config matches the file");
-
-QString codeText(const std::optional<int>& code) {
-    return code ? QString::number(*code) : QStringLiteral("none (port closed)");
-}
 
 void report(const QString& line) {
     std::fprintf(stderr, "ostrell-cli: %s\n", qPrintable(line));
@@ -52,12 +47,12 @@ int runApplyConfig(const CliArguments& args) {
     // The page's Send Config sequence; its failures are told as the page tells them.
     ConfigWriteSteps steps;
     steps.periodSent = [](const std::optional<int>& code) {
-        if (code != errorCodeReturnMessagesEnum::SUCCESS)
-            report(QStringLiteral("Error during period update, error code: %1").arg(codeText(code)));
+        if (const QString text = ConfigApplyTexts::periodFailed(code); !text.isEmpty())
+            report(text);
     };
     steps.eraseSent = [](const std::optional<int>& code) {
-        if (code != errorCodeReturnMessagesEnum::SUCCESS)
-            report(QStringLiteral("Error during erase config, error code: %1").arg(codeText(code)));
+        if (const QString text = ConfigApplyTexts::eraseFailed(code); !text.isEmpty())
+            report(text);
     };
     steps.linkFailedAfterErase = [&config](int written) {
         report(
@@ -65,16 +60,10 @@ int runApplyConfig(const CliArguments& args) {
                 .arg(written)
                 .arg(config.channels.size()));
     };
-    const ConfigWriteOutcome outcome =
-        writeBoardConfiguration(serial, config.periodMinutes, config.channels, steps);
-    if (!outcome.complete())
-        report(QStringLiteral("Error during send config, error code: %1").arg(*outcome.failedWriteCode));
-
-    QStringList differences = ConfigComparison::differences(config.channels, serial.readBoardConfig());
-    const QString period =
-        ConfigComparison::periodDifference(config.periodMinutes, serial.readDefaultParameters().RtcTime);
-    if (!period.isEmpty())
-        differences.prepend(period);
+    const ConfigApplyOutcome outcome = applyConfigFile(serial, config, steps);
+    if (!outcome.write.complete())
+        report(ConfigApplyTexts::writeFailed(outcome.write.failedWriteCode));
+    const QStringList& differences = outcome.differences;
     if (differences.isEmpty()) {
         writeLine(MATCH_TEXT);
         return CliExit::OK;

@@ -33,3 +33,5 @@ CliCommand calibrationTemplateCommand();
 CliCommand calibrationRecordsCommand();
 // A saved-measures file drawn into a picture (built with the desktop program's plot).
 CliCommand plotCommand();
+// A batch of boards commissioned at once, with its reports (PDF needs QtGui).
+CliCommand commissionCommand();
