@@ -32,6 +32,9 @@ const QList<CliCommand>& commands() {
         applyConfigCommand(),
         calibrationTemplateCommand(),
         calibrationRecordsCommand(),
+        settingsShowCommand(),
+        settingsSetCommand(),
+        settingsTestCommand(),
     };
     return table;
 }

@@ -33,3 +33,7 @@ CliCommand calibrationTemplateCommand();
 CliCommand calibrationRecordsCommand();
 // A saved-measures file drawn into a picture (built with the desktop program's plot).
 CliCommand plotCommand();
+// The programs' settings: shown with their sources, stored, tried.
+CliCommand settingsShowCommand();
+CliCommand settingsSetCommand();
+CliCommand settingsTestCommand();
