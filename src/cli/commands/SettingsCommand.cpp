@@ -87,19 +87,21 @@ int runTest(const CliArguments&) {
 } // namespace
 
 CliCommand settingsShowCommand() {
-    return {QStringLiteral("settings show"),
-            QStringLiteral("the settings in effect and where each comes from (the token only as set or unset)"),
-            {},
-            {},
-            runShow};
+    return {
+        QStringLiteral("settings show"),
+        QStringLiteral("the settings in effect and where each comes from (the token only as set or unset)"),
+        {},
+        {},
+        runShow};
 }
 
 CliCommand settingsSetCommand() {
     return {QStringLiteral("settings set"),
             QStringLiteral("stores a setting; the token goes to the keyring, read from standard input"),
             {},
-            {{QStringLiteral("KEY"), QStringLiteral("checkService/url, checkService/token, checkService/probeUrl, "
-                                                    "checkService/caFile or firmware/programsFolder")},
+            {{QStringLiteral("KEY"),
+              QStringLiteral("checkService/url, checkService/token, checkService/probeUrl, "
+                             "checkService/caFile or firmware/programsFolder")},
              {QStringLiteral("VALUE"),
               QStringLiteral("the value (none for the token; empty removes the setting)"), true}},
             runSet};

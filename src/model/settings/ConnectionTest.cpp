@@ -31,14 +31,15 @@ QString transportFailure(QNetworkReply::NetworkError error, const QUrl& url, con
         return QStringLiteral("the name %1 could not be resolved (DNS)").arg(url.host());
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("%1 refused the connection").arg(hostOf(url));
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("%1 closed the connection without answering").arg(hostOf(url));
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
         return QStringLiteral("no answer within %1 s (time-out)").arg(timeoutMs / 1000.0);
     case QNetworkReply::SslHandshakeFailedError:
-        return tlsProblems.isEmpty()
-                   ? QStringLiteral("the TLS handshake failed: %1").arg(errorText)
-                   : QStringLiteral("TLS: the server's certificate is not trusted: %1")
-                         .arg(tlsProblems.join(QStringLiteral("; ")));
+        return tlsProblems.isEmpty() ? QStringLiteral("the TLS handshake failed: %1").arg(errorText)
+                                     : QStringLiteral("TLS: the server's certificate is not trusted: %1")
+                                           .arg(tlsProblems.join(QStringLiteral("; ")));
     default:
         break;
     }
@@ -75,7 +76,8 @@ Outcome get(const QNetworkRequest& base, const QList<QSslCertificate>& extraCert
         o.answered = true;
         o.status = status.toInt();
     } else {
-        o.failure = transportFailure(reply->error(), request.url(), tlsProblems, reply->errorString(), timeoutMs);
+        o.failure =
+            transportFailure(reply->error(), request.url(), tlsProblems, reply->errorString(), timeoutMs);
     }
     delete reply;
     return o;
@@ -92,10 +94,10 @@ Result run(const CheckServiceSettings& settings, int probeTimeoutMs, int queryTi
     } else {
         const Outcome o = get(QNetworkRequest(probeUrl), settings.extraCertificates, probeTimeoutMs);
         result.probe.ok = o.answered && o.status == 200;
-        result.probe.text = probeHead + (result.probe.ok   ? QStringLiteral("answered")
-                                         : o.answered ? QStringLiteral("answered with status %1, not 200")
-                                                            .arg(o.status)
-                                                      : o.failure);
+        result.probe.text =
+            probeHead + (result.probe.ok ? QStringLiteral("answered")
+                         : o.answered    ? QStringLiteral("answered with status %1, not 200").arg(o.status)
+                                         : o.failure);
     }
 
     const QUrl serviceUrl(settings.url, QUrl::StrictMode);
@@ -120,12 +122,14 @@ Result run(const CheckServiceSettings& settings, int probeTimeoutMs, int queryTi
         result.service.text = serviceHead + o.failure;
     } else if (o.status == 401 || o.status == 403) {
         result.service.text =
-            serviceHead + QStringLiteral("the service refused the token (status %1): check the token").arg(o.status);
+            serviceHead +
+            QStringLiteral("the service refused the token (status %1): check the token").arg(o.status);
     } else if ((o.status >= 200 && o.status < 300) || o.status == 404) {
         result.service.ok = true;
         result.service.text = serviceHead + QStringLiteral("the service accepted the token");
     } else {
-        result.service.text = serviceHead + QStringLiteral("the service answered with status %1").arg(o.status);
+        result.service.text =
+            serviceHead + QStringLiteral("the service answered with status %1").arg(o.status);
     }
     return result;
 }

@@ -51,8 +51,8 @@ bool isHttpUrl(const QString& text, bool httpsOnly) {
 } // namespace
 
 QStringList ProgramSettings::keys() {
-    return {CheckServiceSettings::URL_KEY, CheckServiceSettings::TOKEN_KEY, CheckServiceSettings::PROBE_URL_KEY,
-            CheckServiceSettings::CA_FILE_KEY, PROGRAMS_FOLDER_KEY};
+    return {CheckServiceSettings::URL_KEY, CheckServiceSettings::TOKEN_KEY,
+            CheckServiceSettings::PROBE_URL_KEY, CheckServiceSettings::CA_FILE_KEY, PROGRAMS_FOLDER_KEY};
 }
 
 QString ProgramSettings::variableOf(const QString& key) {
@@ -153,7 +153,8 @@ CheckServiceSettings ProgramSettings::checkService() const {
 
 QString ProgramSettings::checkValue(const QString& key, const QString& value) {
     if (!keys().contains(key))
-        return QStringLiteral("%1 is not a setting; the settings are %2").arg(key, keys().join(QStringLiteral(", ")));
+        return QStringLiteral("%1 is not a setting; the settings are %2")
+            .arg(key, keys().join(QStringLiteral(", ")));
     if (value.isEmpty())
         return {};
     if (key == CheckServiceSettings::URL_KEY && !isHttpUrl(value, true))
@@ -208,8 +209,9 @@ QString ProgramSettings::moveFileTokenToKeyring(bool* moved) {
     if (!token.isEmpty()) {
         const Keyring::Answer held = Keyring::read(TOKEN_ENTRY);
         if (held.status == Keyring::Status::Unavailable)
-            return QStringLiteral("No keyring answers (%1): the check service token stays in the settings file "
-                                  "%2, in the clear, until one does; %3 overrides it")
+            return QStringLiteral(
+                       "No keyring answers (%1): the check service token stays in the settings file "
+                       "%2, in the clear, until one does; %3 overrides it")
                 .arg(held.problem, settingsFilePath(), QLatin1String(CheckServiceSettings::TOKEN_VARIABLE));
         // A token already in the keyring was set after the file's.
         if (held.status == Keyring::Status::NotFound || held.value.trimmed().isEmpty()) {

@@ -34,8 +34,9 @@ class TstCliSettings : public QObject {
 
     QProcessEnvironment environment(bool keyring = true) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {CheckServiceSettings::URL_VARIABLE, CheckServiceSettings::TOKEN_VARIABLE,
-                              CheckServiceSettings::PROBE_URL_VARIABLE, CheckServiceSettings::CA_FILE_VARIABLE})
+        for (const char* v :
+             {CheckServiceSettings::URL_VARIABLE, CheckServiceSettings::TOKEN_VARIABLE,
+              CheckServiceSettings::PROBE_URL_VARIABLE, CheckServiceSettings::CA_FILE_VARIABLE})
             env.remove(QString::fromLatin1(v));
         if (!keyring) {
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), NO_BUS);
@@ -85,8 +86,9 @@ private slots:
     // Set, then shown with where each comes from; the environment wins.
     void setThenShow() {
         const QProcessEnvironment env = environment();
-        QCOMPARE(cli({"settings", "set", "checkService/token"}, env, CheckService::TOKEN.toUtf8() + "\n").status,
-                 0);
+        QCOMPARE(
+            cli({"settings", "set", "checkService/token"}, env, CheckService::TOKEN.toUtf8() + "\n").status,
+            0);
         QCOMPARE(cli({"settings", "set", "checkService/url", service->url()}, env).status, 0);
         QCOMPARE(cli({"settings", "set", "checkService/caFile", service->caFile()}, env).status, 0);
 
@@ -115,16 +117,16 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("err");
         QTest::newRow("token on the command line")
-            << QStringList{"settings", "set", "checkService/token", CheckService::TOKEN} << QByteArray() << true
-            << 2 << "ostrell-cli: the token is read from standard input, never from the command line";
+            << QStringList{"settings", "set", "checkService/token", CheckService::TOKEN} << QByteArray()
+            << true << 2 << "ostrell-cli: the token is read from standard input, never from the command line";
         QTest::newRow("no keyring") << QStringList{"settings", "set", "checkService/token"}
                                     << CheckService::TOKEN.toUtf8() << false << 1
                                     << "ostrell-cli: No keyring answers (";
         QTest::newRow("plain HTTP service")
             << QStringList{"settings", "set", "checkService/url", "http://a.example/"} << QByteArray() << true
             << 1 << "ostrell-cli: The check service URL must be an HTTPS URL";
-        QTest::newRow("unknown key") << QStringList{"settings", "set", "token", "x"} << QByteArray() << true << 2
-                                     << "ostrell-cli: token is not a setting";
+        QTest::newRow("unknown key") << QStringList{"settings", "set", "token", "x"} << QByteArray() << true
+                                     << 2 << "ostrell-cli: token is not a setting";
     }
     void setRefused() {
         QFETCH(QStringList, args);
@@ -142,12 +144,13 @@ private slots:
     // the first start; with no keyring it stays (and works) until one answers.
     void fileTokenMoves() {
         {
-            QSettings s(CheckServiceSettings::SETTINGS_ORGANISATION, CheckServiceSettings::SETTINGS_APPLICATION);
+            QSettings s(CheckServiceSettings::SETTINGS_ORGANISATION,
+                        CheckServiceSettings::SETTINGS_APPLICATION);
             s.setValue(CheckServiceSettings::TOKEN_KEY, CheckService::TOKEN);
         }
-        QFile file(QSettings(CheckServiceSettings::SETTINGS_ORGANISATION,
-                             CheckServiceSettings::SETTINGS_APPLICATION)
-                       .fileName());
+        QFile file(
+            QSettings(CheckServiceSettings::SETTINGS_ORGANISATION, CheckServiceSettings::SETTINGS_APPLICATION)
+                .fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(CheckService::TOKEN.toUtf8()));
         file.close();
@@ -175,8 +178,8 @@ private slots:
         QTest::newRow("all good") << CheckService::TOKEN << true << 0 << "the service accepted the token";
         QTest::newRow("wrong token") << QStringLiteral("Wrong0token") << true << 1
                                      << "the service refused the token (status 403): check the token";
-        QTest::newRow("CA not trusted") << CheckService::TOKEN << false << 1
-                                        << "TLS: the server's certificate is not trusted: ";
+        QTest::newRow("CA not trusted")
+            << CheckService::TOKEN << false << 1 << "TLS: the server's certificate is not trusted: ";
     }
     void connectionTest() {
         QFETCH(QString, token);
@@ -192,9 +195,11 @@ private slots:
         QTEST(r.status, "status");
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0), QStringLiteral("Internet probe (127.0.0.1:%1): answered")
-                                  .arg(QUrl(service->probeUrl()).port()));
-        const QString head = QStringLiteral("Check service (127.0.0.1:%1): ").arg(QUrl(service->url()).port());
+        QCOMPARE(
+            lines.at(0),
+            QStringLiteral("Internet probe (127.0.0.1:%1): answered").arg(QUrl(service->probeUrl()).port()));
+        const QString head =
+            QStringLiteral("Check service (127.0.0.1:%1): ").arg(QUrl(service->url()).port());
         QVERIFY2(lines.at(1).startsWith(head + serviceLine), qPrintable(lines.at(1)));
     }
 };

@@ -51,8 +51,16 @@ private slots:
         QTest::addColumn<QString>("urlSource");
         QTest::addColumn<QString>("tokenSource");
         QTest::addColumn<QString>("token");
-        QTest::newRow("nothing set") << "" << "" << "" << "" << "unset" << "unset" << "";
-        QTest::newRow("file and keyring") << URL << "" << TOKEN << "" << "file" << "keyring" << TOKEN;
+        QTest::newRow("nothing set") << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "unset"
+                                     << "unset"
+                                     << "";
+        QTest::newRow("file and keyring") << URL << "" << TOKEN << ""
+                                          << "file"
+                                          << "keyring" << TOKEN;
         QTest::newRow("environment wins")
             << URL << "https://other.example/prod/iot/checkRoad" << OLD_TOKEN << TOKEN << "environment"
             << "environment" << TOKEN;
@@ -124,16 +132,19 @@ private slots:
         QTest::newRow("plain HTTP service")
             << CheckServiceSettings::URL_KEY << "http://service.example/prod/iot/checkRoad"
             << "The check service URL must be an HTTPS URL";
-        QTest::newRow("probe over HTTP") << CheckServiceSettings::PROBE_URL_KEY << "http://probe.example/" << "";
+        QTest::newRow("probe over HTTP") << CheckServiceSettings::PROBE_URL_KEY << "http://probe.example/"
+                                         << "";
         QTest::newRow("probe not a URL") << CheckServiceSettings::PROBE_URL_KEY << "ftp://probe.example/"
                                          << "The internet probe URL must be an HTTP or HTTPS URL";
         QTest::newRow("token with a blank")
             << CheckServiceSettings::TOKEN_KEY << "abc def"
             << "The check service token must be made of letters and digits only";
-        QTest::newRow("unknown key") << "checkService/tokn" << "x"
-                                     << "checkService/tokn is not a setting; the settings are checkService/url, "
-                                        "checkService/token, checkService/probeUrl, checkService/caFile, "
-                                        "firmware/programsFolder";
+        QTest::newRow("unknown key")
+            << "checkService/tokn"
+            << "x"
+            << "checkService/tokn is not a setting; the settings are checkService/url, "
+               "checkService/token, checkService/probeUrl, checkService/caFile, "
+               "firmware/programsFolder";
         QTest::newRow("CA file without a certificate") << CheckServiceSettings::CA_FILE_KEY << "TEXTFILE"
                                                        << "No certificate could be read from TEXTFILE";
         QTest::newRow("programs folder that is a file") << ProgramSettings::PROGRAMS_FOLDER_KEY << "TEXTFILE"
