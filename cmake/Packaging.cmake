@@ -14,8 +14,10 @@ if(TARGET Ostrell)
 endif()
 install(TARGETS ${OSTRELL_PACKAGED_PROGRAMS} RUNTIME DESTINATION ${OSTRELL_PACKAGE_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/addOns/images DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns)
-# Firmware images and the upload script are added on site.
+# The upload script ships here; firmware images go in each user's own
+# programs folder (or here, by an administrator).
 install(DIRECTORY DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/UploadProgram.sh DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
 
 set(OSTRELL_LINK_DIR ${CMAKE_BINARY_DIR}/package-links)
 file(MAKE_DIRECTORY ${OSTRELL_LINK_DIR})
@@ -47,4 +49,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Keldra <support@keldra.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The Qt, QCustomPlot and C++ runtime packages, found from what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The flash tool that the upload script drives.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bossa-cli)
 include(CPack)

@@ -106,6 +106,21 @@ QStringList ProgramSettings::programsFolders() const {
     return folders;
 }
 
+namespace {
+SettingValue programsFolderSetting(const QSettings& store) {
+    const SettingValue v = fromFile(store, ProgramSettings::PROGRAMS_FOLDER_KEY);
+    return v.source == SettingSource::Unset
+               ? SettingValue{ProgramSettings::defaultProgramsFolder(), SettingSource::Default}
+               : v;
+}
+} // namespace
+
+QStringList ProgramSettings::firmwareFolders() {
+    ProgramSettings s;
+    s.programsFolder = programsFolderSetting(openStore());
+    return s.programsFolders();
+}
+
 ProgramSettings ProgramSettings::read() {
     bool movedOk = false;
     const QString moved = moveFileTokenToKeyring(&movedOk);
@@ -119,9 +134,7 @@ ProgramSettings ProgramSettings::read() {
     s.url = environmentOrFile(store, CheckServiceSettings::URL_KEY);
     s.probeUrl = environmentOrFile(store, CheckServiceSettings::PROBE_URL_KEY);
     s.caFile = environmentOrFile(store, CheckServiceSettings::CA_FILE_KEY);
-    s.programsFolder = fromFile(store, PROGRAMS_FOLDER_KEY);
-    if (s.programsFolder.source == SettingSource::Unset)
-        s.programsFolder = {defaultProgramsFolder(), SettingSource::Default};
+    s.programsFolder = programsFolderSetting(store);
 
     s.token = fromEnvironment(CheckServiceSettings::TOKEN_KEY);
     if (s.token.source == SettingSource::Environment)

@@ -50,6 +50,8 @@ struct ProgramSettings {
     // Where firmware images are looked for: the programs folder setting,
     // then the one next to the program.
     QStringList programsFolders() const;
+    // The same, from the settings file alone (no keyring asked).
+    static QStringList firmwareFolders();
 
     // Why the value cannot be stored under the key; empty when it can. An
     // empty value is always fine: it removes the setting.

@@ -32,18 +32,20 @@ private slots:
                                           << "PROBE closed the connection without answering"
                                           << "HOST: the service accepted the token";
         QTest::newRow("name not resolved")
-            << QStringList() << "https://no-such-host.invalid/prod/iot/checkRoad" << true << true << "answered"
+            << QStringList() << "https://no-such-host.invalid/prod/iot/checkRoad" << true << true
+            << "answered"
             << "no-such-host.invalid: the name no-such-host.invalid could not be resolved (DNS)";
         QTest::newRow("connection refused")
             << QStringList() << "https://127.0.0.1:1/prod/iot/checkRoad" << true << true << "answered"
             << "127.0.0.1:1: 127.0.0.1:1 refused the connection";
         QTest::newRow("certificate not trusted") << QStringList() << "SERVICE" << false << true << "answered"
                                                  << "HOST: TLS: the server's certificate is not trusted: ";
-        QTest::newRow("service error") << QStringList{"fault status 500"} << "SERVICE" << true << true
-                                       << "answered"
-                                       << "HOST: the service answered with status 500";
-        QTest::newRow("no answer in time") << QStringList{"hold on"} << "SERVICE" << true << true << "answered"
-                                           << "HOST: no answer within 1 s (time-out)";
+        QTest::newRow("service error")
+            << QStringList{"fault status 500"} << "SERVICE" << true << true << "answered"
+            << "HOST: the service answered with status 500";
+        QTest::newRow("no answer in time")
+            << QStringList{"hold on"} << "SERVICE" << true << true << "answered"
+            << "HOST: no answer within 1 s (time-out)";
     }
     void outcomes() {
         QFETCH(QStringList, controls);
@@ -67,10 +69,12 @@ private slots:
         // a bound of one second is only how long to wait for nothing.
         const ConnectionTest::Result r = ConnectionTest::run(settings, 10000, 1000);
         QTEST(r.probe.ok, "probeOk");
-        const QString probeHead = QStringLiteral("Internet probe (127.0.0.1:%1): ").arg(QUrl(service->probeUrl()).port());
+        const QString probeHead =
+            QStringLiteral("Internet probe (127.0.0.1:%1): ").arg(QUrl(service->probeUrl()).port());
         QVERIFY2(r.probe.text.startsWith(probeHead + probeText), qPrintable(r.probe.text));
-        QVERIFY2(r.service.text.startsWith(QStringLiteral("Check service (") + serviceText.section(": ", 0, 0) +
-                                           QStringLiteral("): ") + serviceText.section(": ", 1)),
+        QVERIFY2(r.service.text.startsWith(QStringLiteral("Check service (") +
+                                           serviceText.section(": ", 0, 0) + QStringLiteral("): ") +
+                                           serviceText.section(": ", 1)),
                  qPrintable(r.service.text));
         QCOMPARE(r.ok(), r.probe.ok && serviceText.endsWith(QLatin1String("accepted the token")));
         for (const QString& line : r.lines())
@@ -79,7 +83,8 @@ private slots:
 
     // The wrong token is refused by the service, and said so.
     void wrongToken() {
-        const ConnectionTest::Result r = ConnectionTest::run(service->settings(QStringLiteral("Wrong0token")));
+        const ConnectionTest::Result r =
+            ConnectionTest::run(service->settings(QStringLiteral("Wrong0token")));
         QVERIFY(r.probe.ok);
         QVERIFY(!r.service.ok);
         QVERIFY2(r.service.text.endsWith(
