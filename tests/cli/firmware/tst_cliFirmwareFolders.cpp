@@ -25,14 +25,24 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("out");
         QTest::addColumn<bool>("toldNoImage");
-        QTest::newRow("the user's default folder") << "" << "USER" << NEWER << "Update is available: " + NEWER
-                                                   << false;
+        QTest::newRow("the user's default folder")
+            << ""
+            << "USER" << NEWER << "Update is available: " + NEWER << false;
         QTest::newRow("a folder set in the settings")
-            << "SET" << "SET" << NEWER << "Update is available: " + NEWER << false;
-        QTest::newRow("no image file anywhere") << "" << "" << "" << "Up to date" << true;
-        QTest::newRow("a folder set, with no image") << "SET" << "" << "" << "Up to date" << true;
-        QTest::newRow("images, none newer")
-            << "" << "USER" << "Carvet_main_42_1.2.bin" << "Up to date" << false;
+            << "SET"
+            << "SET" << NEWER << "Update is available: " + NEWER << false;
+        QTest::newRow("no image file anywhere") << ""
+                                                << ""
+                                                << ""
+                                                << "Up to date" << true;
+        QTest::newRow("a folder set, with no image") << "SET"
+                                                     << ""
+                                                     << ""
+                                                     << "Up to date" << true;
+        QTest::newRow("images, none newer") << ""
+                                            << "USER"
+                                            << "Carvet_main_42_1.2.bin"
+                                            << "Up to date" << false;
     }
     void folders() {
         QFETCH(QString, setFolder);
@@ -67,7 +77,8 @@ private slots:
         QCOMPARE(cli.exitCode(), 0);
         QTEST(QString::fromUtf8(cli.readAllStandardOutput()).trimmed(), "out");
         const QString searched = (setFolder.isEmpty() ? user : set) + ", " + BUNDLED;
-        QCOMPARE(err.contains("No firmware image (.bin) was found; folders searched: " + searched), toldNoImage);
+        QCOMPARE(err.contains("No firmware image (.bin) was found; folders searched: " + searched),
+                 toldNoImage);
         // The user's folder is there for the technician to fill.
         QVERIFY(QFileInfo(user).isDir());
     }
