@@ -71,12 +71,14 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent), viewModel_(ne
     fields->addRow(QStringLiteral("Token"), token_);
     fields->addRow(QStringLiteral("Internet probe URL"), probeUrl_);
     fields->addRow(QStringLiteral("Extra CA file"), withChooser(caFile_, [this](const QString& at) {
-                     return QFileDialog::getOpenFileName(this, QStringLiteral("Extra CA file"), at,
-                                                         QStringLiteral("PEM certificates (*.pem *.crt);;All files (*)"));
-                 }));
-    fields->addRow(QStringLiteral("Firmware programs folder"), withChooser(programsFolder_, [this](const QString& at) {
-                     return QFileDialog::getExistingDirectory(this, QStringLiteral("Firmware programs folder"), at);
-                 }));
+                       return QFileDialog::getOpenFileName(
+                           this, QStringLiteral("Extra CA file"), at,
+                           QStringLiteral("PEM certificates (*.pem *.crt);;All files (*)"));
+                   }));
+    fields->addRow(
+        QStringLiteral("Firmware programs folder"), withChooser(programsFolder_, [this](const QString& at) {
+            return QFileDialog::getExistingDirectory(this, QStringLiteral("Firmware programs folder"), at);
+        }));
 
     QLabel* notes = plainLabel(this, QStringLiteral("label_settingsNotes"));
     notes->setText(viewModel_->notes().join(QLatin1Char('\n')));
@@ -97,7 +99,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent), viewModel_(ne
         viewModel_->testConnection(form());
     });
     connect(viewModel_, &SettingsViewModel::signal_testEnded, this, &SettingsDialog::showTestResult);
-    connect(viewModel_, &SettingsViewModel::signal_checkServiceChanged, this, &SettingsDialog::checkServiceChanged);
+    connect(viewModel_, &SettingsViewModel::signal_checkServiceChanged, this,
+            &SettingsDialog::checkServiceChanged);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -117,8 +120,9 @@ SettingsForm SettingsDialog::form() const {
 
 void SettingsDialog::showTestResult(bool ok, const QStringList& lines) {
     test_->setEnabled(true);
-    testResult_->setText((ok ? QStringLiteral("The connection works.\n") : QStringLiteral("The connection fails.\n")) +
-                         lines.join(QLatin1Char('\n')));
+    testResult_->setText(
+        (ok ? QStringLiteral("The connection works.\n") : QStringLiteral("The connection fails.\n")) +
+        lines.join(QLatin1Char('\n')));
 }
 
 void SettingsDialog::accept() {

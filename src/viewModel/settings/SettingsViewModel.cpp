@@ -2,11 +2,11 @@
 
 #include "model/SupportLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSslCertificate>
-#include <QCoreApplication>
 #include <QThreadPool>
 
 const QString SettingsViewModel::TOKEN_SET_TEXT =
@@ -14,8 +14,7 @@ const QString SettingsViewModel::TOKEN_SET_TEXT =
 const QString SettingsViewModel::TOKEN_UNSET_TEXT = QStringLiteral("No token is set");
 const QString SettingsViewModel::TESTING_TEXT = QStringLiteral("Testing the connection\u2026");
 
-SettingsViewModel::SettingsViewModel(QObject* parent)
-    : QObject(parent), settings_(ProgramSettings::read()) {}
+SettingsViewModel::SettingsViewModel(QObject* parent) : QObject(parent), settings_(ProgramSettings::read()) {}
 
 SettingsForm SettingsViewModel::current() const {
     return {settings_.url.value, QString(), settings_.probeUrl.value, settings_.caFile.value,
@@ -28,10 +27,11 @@ QString SettingsViewModel::tokenState() const {
 
 QStringList SettingsViewModel::notes() const {
     QStringList lines;
-    const QList<QPair<QString, SettingValue>> fields{{CheckServiceSettings::URL_KEY, settings_.url},
-                                                     {CheckServiceSettings::TOKEN_KEY, settings_.token},
-                                                     {CheckServiceSettings::PROBE_URL_KEY, settings_.probeUrl},
-                                                     {CheckServiceSettings::CA_FILE_KEY, settings_.caFile}};
+    const QList<QPair<QString, SettingValue>> fields{
+        {CheckServiceSettings::URL_KEY, settings_.url},
+        {CheckServiceSettings::TOKEN_KEY, settings_.token},
+        {CheckServiceSettings::PROBE_URL_KEY, settings_.probeUrl},
+        {CheckServiceSettings::CA_FILE_KEY, settings_.caFile}};
     for (const auto& f : fields)
         if (f.second.source == SettingSource::Environment)
             lines.append(QStringLiteral("%1 is set in the environment and wins over %2 stored here.")

@@ -65,8 +65,9 @@ private slots:
     void initTestCase() {
         QVERIFY2(qEnvironmentVariableIsSet("OSTRELL_TEST_KEYRING"),
                  "run through ctest: the test needs its private keyring (tests/common/with-keyring.sh)");
-        for (const char* v : {CheckServiceSettings::URL_VARIABLE, CheckServiceSettings::TOKEN_VARIABLE,
-                              CheckServiceSettings::PROBE_URL_VARIABLE, CheckServiceSettings::CA_FILE_VARIABLE})
+        for (const char* v :
+             {CheckServiceSettings::URL_VARIABLE, CheckServiceSettings::TOKEN_VARIABLE,
+              CheckServiceSettings::PROBE_URL_VARIABLE, CheckServiceSettings::CA_FILE_VARIABLE})
             qunsetenv(v);
         service = std::make_unique<CheckService>();
         console = std::make_unique<ConsoleRecorder>();
@@ -128,8 +129,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("plain HTTP") << "http://127.0.0.1:1/prod/iot/checkRoad" << CheckService::TOKEN
                                     << "The check service URL must be an HTTPS URL";
-        QTest::newRow("token with a blank") << "" << "abc def"
-                                            << "The check service token must be made of letters and digits only";
+        QTest::newRow("token with a blank")
+            << ""
+            << "abc def"
+            << "The check service token must be made of letters and digits only";
     }
     void refused() {
         QFETCH(QString, url);
@@ -152,7 +155,8 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("verdict");
         QTest::newRow("accepted") << CheckService::TOKEN << "The connection works.\nInternet probe (";
-        QTest::newRow("refused") << QStringLiteral("Wrong0token") << "The connection fails.\nInternet probe (";
+        QTest::newRow("refused") << QStringLiteral("Wrong0token")
+                                 << "The connection fails.\nInternet probe (";
     }
     void testConnection() {
         QFETCH(QString, token);
@@ -160,7 +164,8 @@ private slots:
         SettingsDialog* d = openFromMenu();
         fill(d, service->url(), token);
         QTest::mouseClick(d->findChild<QPushButton*>("pushButton_testConnection"), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([d] { return text(d, "label_testResult").startsWith("The connection"); }, 30000));
+        QVERIFY(
+            QTest::qWaitFor([d] { return text(d, "label_testResult").startsWith("The connection"); }, 30000));
         const QString shown = text(d, "label_testResult");
         QVERIFY2(shown.startsWith(verdict), qPrintable(shown));
         QVERIFY(shown.contains(token == CheckService::TOKEN
