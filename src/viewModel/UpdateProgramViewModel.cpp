@@ -141,8 +141,9 @@ void UpdateProgramViewModel::checkForUpdate() {
     // finds where to put images; a folder that is missing is passed over,
     // and only when none is there does the check fail.
     const QStringList folders = searchedFolders();
-    if (programFolders_.isEmpty())
-        QDir().mkpath(ProgramSettings::defaultProgramsFolder());
+    const QString usersDefault = QDir::cleanPath(ProgramSettings::defaultProgramsFolder());
+    if (programFolders_.isEmpty() && folders.contains(usersDefault))
+        QDir().mkpath(usersDefault);
     QList<QPair<QString, QStringList>> listings;
     for (const QString& folder : folders)
         if (QDir(folder).exists())

@@ -79,8 +79,9 @@ private slots:
         const QString searched = (setFolder.isEmpty() ? user : set) + ", " + BUNDLED;
         QCOMPARE(err.contains("No firmware image (.bin) was found; folders searched: " + searched),
                  toldNoImage);
-        // The user's folder is there for the technician to fill.
-        QVERIFY(QFileInfo(user).isDir());
+        // The user's default folder is there for the technician to fill;
+        // none is made where another folder is set.
+        QCOMPARE(QFileInfo(user).isDir(), setFolder.isEmpty() || imageIn == QLatin1String("USER"));
     }
 };
 
