@@ -16,6 +16,14 @@ namespace {
 // also when the bound passed first.
 Answer run(QKeychain::Job* job, const std::function<void(Answer&)>& onSuccess = {}) {
     job->setInsecureFallback(false);
+#if defined(Q_OS_LINUX)
+    // No session bus: no Secret Service. Asking anyway would have D-Bus
+    // start a bus of its own on the X display, left running after us.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        job->deleteLater();
+        return {Status::Unavailable, QString(), QStringLiteral("no desktop session bus")};
+    }
+#endif
     Answer answer;
     answer.problem = QStringLiteral("the keyring did not answer within %1 s").arg(ANSWER_BOUND_MS / 1000);
     QEventLoop loop;
