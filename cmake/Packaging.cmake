@@ -20,8 +20,10 @@ foreach(program ${OSTRELL_PACKAGED_PROGRAMS})
   set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/addOns/images DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns)
-# Firmware images and the upload script are added on site.
+# The upload script ships here; firmware images go in each user's own
+# programs folder (or here, by an administrator).
 install(DIRECTORY DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/UploadProgram.sh DESTINATION ${OSTRELL_PACKAGE_DIR}/addOns/programs)
 
 set(OSTRELL_LINK_DIR ${CMAKE_BINARY_DIR}/package-links)
 file(MAKE_DIRECTORY ${OSTRELL_LINK_DIR})
@@ -55,4 +57,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own library is in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# The flash tool that the upload script drives.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bossa-cli)
 include(CPack)

@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
     SupportLog::setApplicationNames();
     // Made before anything traces and destroyed after everything that does.
     SupportLog supportLog(SupportLog::defaultFolder());
-    // The token may come from the environment or from the settings file.
+    // The token may come from the environment or the keyring; a token an
+    // earlier version left in the settings file moves to the keyring here.
     SupportLog::addSecret(CheckServiceSettings::current().token);
     supportLog.install();
     registerBoardRecordTypes();

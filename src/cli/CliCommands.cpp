@@ -35,6 +35,9 @@ const QList<CliCommand>& commands() {
 #ifdef OSTRELL_CLI_COMMISSION
         commissionCommand(),
 #endif
+        settingsShowCommand(),
+        settingsSetCommand(),
+        settingsTestCommand(),
     };
     return table;
 }

@@ -1,5 +1,11 @@
 #include "view/View.h"
 
+#include "view/shell/SettingsDialog.h"
+#include "view/CheckDeviceView.h"
+#include "view/CheckGatewayView.h"
+#include "viewModel/CheckDeviceViewModel.h"
+#include "viewModel/CheckGatewayViewModel.h"
+
 #include "addOns/GetGitSha/gitSha.h"
 #include "addOns/ui/GraphWidget.h"
 #include "addOns/ui/UiObjects.h"
@@ -74,6 +80,7 @@ View::View(ViewModel& viewModel, QWidget* parent)
     menuBar()->addMenu(QStringLiteral("&File"))->addAction(MeasuresWindow::OPEN_TEXT, this, [this] {
         MeasuresWindow::chooseAndShow(this);
     });
+    menuBar()->addAction(SETTINGS_TEXT, this, &View::showSettings);
 
     enableAllPanels(false);
     viewModel_.closeSerialCom();
@@ -89,6 +96,19 @@ View::View(ViewModel& viewModel, QWidget* parent)
     loadLogo();
     // Named on screen for a technician asked to send the log.
     ui_->label_SupportLogFolder->setText(QDir::toNativeSeparators(SupportLog::defaultFolder()));
+}
+
+const QString View::SETTINGS_TEXT = QStringLiteral("Settings\u2026");
+
+SettingsDialog* View::showSettings() {
+    auto* dialog = new SettingsDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SettingsDialog::checkServiceChanged, this, [this](const CheckServiceSettings& settings) {
+        wirelessConfigView_->checkDeviceView().viewModel().setSettings(settings);
+        wirelessConfigView_->checkGatewayView().viewModel().setSettings(settings);
+    });
+    dialog->open();
+    return dialog;
 }
 
 View::~View() {

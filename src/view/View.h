@@ -20,6 +20,7 @@
 #include <memory>
 
 class ViewModel;
+class SettingsDialog;
 class QStandardItemModel;
 class QCloseEvent;
 class UiConnectionZone;
@@ -73,6 +74,9 @@ public:
     WirelessConfigView& wirelessConfigView() { return *wirelessConfigView_; }
     SavedMeasuresView& savedMeasuresView() { return *savedMeasuresView_; }
     UpdateProgramView& updateProgramView() { return *updateProgramView_; }
+    // The menu bar's "Settings…": opens the dialog (window-modal) and returns it.
+    static const QString SETTINGS_TEXT;
+    SettingsDialog* showSettings();
 
     void availableDevicesList_Refresh(const QList<PortEntry>& devices);
     void enableAllPanels(bool isEnabled);

@@ -92,6 +92,10 @@ void CheckDeviceViewModel::clear() {
 void CheckDeviceViewModel::checkConnectionStart() {
     if (shutDown_)
         return;
+    if (pendingSettings_) {
+        client_ = std::make_shared<const DataRazaRarizivModel>(std::move(*pendingSettings_));
+        pendingSettings_.reset();
+    }
     const QStringList problems = client_->settings().problems(true);
     if (!problems.isEmpty()) {
         const QString why = problems.join(QLatin1Char(' '));

@@ -56,6 +56,9 @@ public:
                                   CheckServiceSettings settings = CheckServiceSettings::current(),
                                   QObject* parent = nullptr);
     ~CheckDeviceViewModel() override;
+    // The user changed the settings: the next check uses them (one that
+    // runs keeps its own).
+    void setSettings(CheckServiceSettings settings) { pendingSettings_ = std::move(settings); }
 
     void setup(const QString& devEui);
     const DeviceTextStruct& deviceText() const { return deviceText_; }
@@ -112,7 +115,9 @@ private:
 
     Model& model_;
     // Shared with the workers, which may outlive this object.
-    const std::shared_ptr<const DataRazaRarizivModel> client_;
+    std::shared_ptr<const DataRazaRarizivModel> client_;
+    // Settings changed by the user, taken at the next check's start.
+    std::optional<CheckServiceSettings> pendingSettings_;
     const std::shared_ptr<CheckWorkerRelay> relay_;
     std::shared_ptr<QueryStop> queryStop_;
     bool shutDown_ = false;

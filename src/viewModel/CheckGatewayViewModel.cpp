@@ -55,6 +55,10 @@ void CheckGatewayViewModel::checkGatewayStart(const QString& gatewayEui) {
     queryStop_.reset();
     const quint64 worker = ++currentWorker_;
     running_ = false;
+    if (pendingSettings_) {
+        client_ = std::make_shared<const DataRazaRarizivModel>(std::move(*pendingSettings_));
+        pendingSettings_.reset();
+    }
 
     const QStringList problems = client_->settings().problems(false);
     if (!problems.isEmpty()) {

@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class Model;
 
@@ -33,6 +34,9 @@ public:
                                    CheckServiceSettings settings = CheckServiceSettings::current(),
                                    QObject* parent = nullptr);
     ~CheckGatewayViewModel() override;
+    // The user changed the settings: the next check uses them (one that
+    // runs keeps its own).
+    void setSettings(CheckServiceSettings settings) { pendingSettings_ = std::move(settings); }
 
     void setup() {}
     // Starts the query for the EUI as typed (the client trims it).
@@ -65,7 +69,9 @@ private:
     // Kept like every page's view model; the check needs no board.
     [[maybe_unused]] Model& model_;
     // Shared with the workers, which may outlive this object.
-    const std::shared_ptr<const DataRazaRarizivModel> client_;
+    std::shared_ptr<const DataRazaRarizivModel> client_;
+    // Settings changed by the user, taken at the next check's start.
+    std::optional<CheckServiceSettings> pendingSettings_;
     const std::shared_ptr<CheckWorkerRelay> relay_;
     std::shared_ptr<QueryStop> queryStop_;
     bool running_ = false;

@@ -5,10 +5,12 @@
 #include "model/Model.h"
 #include "model/link/PortDiscovery.h"
 #include "model/link/SerialErrors.h"
+#include "model/settings/ProgramSettings.h"
 #include "viewModel/shell/FailureGuard.h"
 #include "viewModel/shell/WorkerTask.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <exception>
@@ -51,7 +53,7 @@ private:
 } // namespace
 
 UpdateProgramViewModel::UpdateProgramViewModel(Model& model, QObject* parent)
-    : QObject(parent), model_(model), programFolder_(defaultProgramFolder()) {
+    : QObject(parent), model_(model) {
     pool_.setMaxThreadCount(1);
 }
 
@@ -78,6 +80,22 @@ void UpdateProgramViewModel::connectionChanged() {
 
 QString UpdateProgramViewModel::defaultProgramFolder() {
     return CURRENT_DIRECTORY() + QStringLiteral("/addOns/programs");
+}
+
+QStringList UpdateProgramViewModel::searchedFolders() const {
+    return programFolders_.isEmpty() ? ProgramSettings::firmwareFolders() : programFolders_;
+}
+
+QString UpdateProgramViewModel::programFolder() const {
+    return imageFolder_.isEmpty() ? searchedFolders().value(0) : imageFolder_;
+}
+
+QString UpdateProgramViewModel::noImageText(const QStringList& folders) {
+    QStringList shown;
+    for (const QString& f : folders)
+        shown.append(QDir::toNativeSeparators(f));
+    return QStringLiteral("No firmware image (.bin) was found; folders searched: ") +
+           shown.join(QStringLiteral(", "));
 }
 
 bool UpdateProgramViewModel::_is_version_greater(const QString& version1, const QString& version2) {
@@ -119,15 +137,44 @@ std::optional<QString> UpdateProgramViewModel::fileForUpdate() {
 }
 
 void UpdateProgramViewModel::checkForUpdate() {
-    const QStringList names = getFilesInFolder(programFolder_);
+    // The per-user folder is made at the first check, so the technician
+    // finds where to put images; a folder that is missing is passed over,
+    // and only when none is there does the check fail.
+    const QStringList folders = searchedFolders();
+    const QString usersDefault = QDir::cleanPath(ProgramSettings::defaultProgramsFolder());
+    if (programFolders_.isEmpty() && folders.contains(usersDefault))
+        QDir().mkpath(usersDefault);
+    QList<QPair<QString, QStringList>> listings;
+    for (const QString& folder : folders)
+        if (QDir(folder).exists())
+            listings.append({folder, getFilesInFolder(folder)});
+    if (listings.isEmpty()) {
+        QStringList shown;
+        for (const QString& f : folders)
+            shown.append(QDir::toNativeSeparators(f));
+        throw std::runtime_error("No such firmware folder: " +
+                                 shown.join(QStringLiteral(", ")).toStdString());
+    }
     const FirmwareImages::Board board{model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision,
                                       model_.lastDefaultParameters.Software_revision};
     qCInfo(lcUpdatePage).noquote() << "Current board info:" << board.kind << board.pcbRevision
                                    << board.version;
     _fileForUpdate.reset();
+    imageFolder_.clear();
     chosenFor_ = currentOwner();
-    _fileForUpdate = FirmwareImages::chooseImage(
-        names, board, [](const QString& line) { qCInfo(lcUpdatePage).noquote() << line; });
+    bool anyImage = false;
+    for (const auto& listing : listings) {
+        for (const QString& name : listing.second)
+            anyImage = anyImage || name.contains(QLatin1String(".bin"));
+        _fileForUpdate = FirmwareImages::chooseImage(
+            listing.second, board, [](const QString& line) { qCInfo(lcUpdatePage).noquote() << line; });
+        if (_fileForUpdate) {
+            imageFolder_ = listing.first;
+            break;
+        }
+    }
+    if (!anyImage)
+        qCWarning(lcUpdatePage).noquote() << noImageText(folders);
     const QString status = _fileForUpdate ? UPDATE_AVAILABLE_TEXT : UP_TO_DATE_TEXT;
     qCInfo(lcUpdatePage).noquote() << status << _fileForUpdate.value_or(QString());
     emit signal_setLastSoftwareRevision(status);
@@ -213,8 +260,11 @@ void UpdateProgramViewModel::startUpload(const QString& port) {
     emit signal_setLastSoftwareRevision(BOOTLOADER_FOUND_TEXT);
     resultConnection_ = connect(this, &UpdateProgramViewModel::signal_threadResult, this,
                                 guarded(this, &UpdateProgramViewModel::updateEnd));
-    const QVariantList parameters{programFolder_ + QLatin1Char('/') + FirmwareUpload::scriptName(), port,
-                                  programFolder_ + QLatin1Char('/') + *_fileForUpdate};
+    // The script beside the image, else the one the package puts next to the program.
+    QString script = QDir(imageFolder_).filePath(FirmwareUpload::scriptName());
+    if (!QFileInfo::exists(script))
+        script = QDir(searchedFolders().constLast()).filePath(FirmwareUpload::scriptName());
+    const QVariantList parameters{script, port, imageFolder_ + QLatin1Char('/') + *_fileForUpdate};
     auto* task =
         new WorkerTask([this](const QVariantList& p) { return updateThread(p); }, parameters, RETRY_COUNT,
                        [this](bool isError, const QVariant&) { emit signal_threadResult(isError); },

@@ -58,8 +58,15 @@ public:
 
     // CURRENT_DIRECTORY() + "/addOns/programs".
     static QString defaultProgramFolder();
-    QString programFolder() const { return programFolder_; }
-    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+    // The folder of the last image chosen, else the first one searched.
+    QString programFolder() const;
+    // Only this folder is searched from now on (ostrell-cli --programs, tests);
+    // otherwise the programs folder setting and the folder next to the
+    // program are, read at each check.
+    void setProgramFolder(const QString& folder) { programFolders_ = QStringList{folder}; }
+    QStringList searchedFolders() const;
+    // The line that says where no image file at all was found.
+    static QString noImageText(const QStringList& folders);
     // Only tests shorten it.
     void setUploadTimeLimit(int milliseconds) { uploadTimeLimitMs_ = milliseconds; }
 
@@ -128,7 +135,10 @@ private:
     void setRunning(bool isRunning);
 
     Model& model_;
-    QString programFolder_;
+    // Empty: the folders come from the settings.
+    QStringList programFolders_;
+    // Where the remembered image is.
+    QString imageFolder_;
     int uploadTimeLimitMs_ = UPLOAD_TIME_LIMIT_MS;
     std::optional<QString> _fileForUpdate;
     Owner chosenFor_;

@@ -86,6 +86,8 @@ private slots:
                                         << "file";
         QTest::newRow("firmware folder") << "opt/ostrell/addOns/programs"
                                          << "folder";
+        QTest::newRow("upload script") << "opt/ostrell/addOns/programs/UploadProgram.sh"
+                                       << "program";
         QTest::newRow("ostrell link") << "usr/bin/ostrell"
                                       << "link:/opt/ostrell/Ostrell";
         QTest::newRow("ostrell-cli link") << "usr/bin/ostrell-cli"

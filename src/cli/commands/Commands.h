@@ -35,3 +35,7 @@ CliCommand calibrationRecordsCommand();
 CliCommand plotCommand();
 // A batch of boards commissioned at once, with its reports (PDF needs QtGui).
 CliCommand commissionCommand();
+// The programs' settings: shown with their sources, stored, tried.
+CliCommand settingsShowCommand();
+CliCommand settingsSetCommand();
+CliCommand settingsTestCommand();

@@ -1,6 +1,7 @@
 #include "model/checkService/CheckServiceSettings.h"
 
-#include <QSettings>
+#include "model/settings/ProgramSettings.h"
+
 #include <QUrl>
 
 const char* const CheckServiceSettings::URL_VARIABLE = "OSTRELL_CHECK_URL";
@@ -16,33 +17,28 @@ const QString CheckServiceSettings::SETTINGS_APPLICATION = QStringLiteral("Ostre
 
 namespace {
 
-QString setting(const QSettings& store, const char* variable, const QString& key) {
-    if (qEnvironmentVariableIsSet(variable))
-        return qEnvironmentVariable(variable).trimmed();
-    return store.value(key).toString().trimmed();
+QString named(const char* variable, const QString& key) {
+    return QStringLiteral("%1 in Settings\u2026 (or %2)").arg(key, QLatin1String(variable));
 }
 
-QString named(const char* variable, const QString& key) {
-    return QStringLiteral("%1 (or the setting %2)").arg(QLatin1String(variable), key);
+CheckServiceSettings& stored() {
+    static CheckServiceSettings settings = CheckServiceSettings::load();
+    return settings;
 }
 
 } // namespace
 
 CheckServiceSettings CheckServiceSettings::load() {
-    const QSettings store(SETTINGS_ORGANISATION, SETTINGS_APPLICATION);
-    CheckServiceSettings s;
-    s.url = setting(store, URL_VARIABLE, URL_KEY);
-    s.token = setting(store, TOKEN_VARIABLE, TOKEN_KEY);
-    s.probeUrl = setting(store, PROBE_URL_VARIABLE, PROBE_URL_KEY);
-    s.caFile = setting(store, CA_FILE_VARIABLE, CA_FILE_KEY);
-    if (!s.caFile.isEmpty())
-        s.extraCertificates = QSslCertificate::fromPath(s.caFile, QSsl::Pem);
-    return s;
+    return ProgramSettings::read().checkService();
 }
 
 const CheckServiceSettings& CheckServiceSettings::current() {
-    static const CheckServiceSettings settings = load();
-    return settings;
+    return stored();
+}
+
+const CheckServiceSettings& CheckServiceSettings::reload() {
+    stored() = load();
+    return stored();
 }
 
 QStringList CheckServiceSettings::problems(bool needsProbe) const {

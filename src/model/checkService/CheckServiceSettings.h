@@ -1,8 +1,9 @@
 #pragma once
 // Where the connectivity checks find the check service: its endpoint, its
 // access token, the internet probe and any extra trusted CA certificates.
-// Each comes from an environment variable, or else from the settings store,
-// and is read once at start.
+// Each comes from an environment variable, or else from the keyring (the
+// token) or the settings store; read at the first use and again when the
+// user changes them.
 
 #include <QList>
 #include <QSslCertificate>
@@ -30,10 +31,12 @@ struct CheckServiceSettings {
     // Read from caFile; trusted on top of the system's.
     QList<QSslCertificate> extraCertificates;
 
-    // Reads the environment and the settings store now.
+    // Reads the environment, the keyring and the settings store now.
     static CheckServiceSettings load();
-    // The settings of this run, read at the first call.
+    // The settings in effect, read at the first call. GUI thread only.
     static const CheckServiceSettings& current();
+    // Reads them again (after the user changed them) and returns them.
+    static const CheckServiceSettings& reload();
 
     // Why a check cannot start with these settings, one sentence per
     // setting at fault (never showing the token); empty when it can. The

@@ -138,7 +138,7 @@ void CommissionBatch::Board::run() {
         model.serial.shutDown();
     model.BOARD_NAME = record.kind;
     model.COM_PORT_SELECTED = record.port;
-    ++model.CONNECTION_NUMBER;
+    ++model.connectionNumber;
 
     SendingParameters sending;
     const bool whole =
@@ -154,8 +154,8 @@ void CommissionBatch::Board::run() {
 bool CommissionBatch::Board::identity(Model& model, SendingParameters& sending) {
     try {
         model.serial.openPort(record.port, BAUD_RATE);
-        model.CONNECTED_BOARD_NAME = model.BOARD_NAME;
-        model.CONNECTED_PORT = record.port;
+        model.connectedBoardName = model.BOARD_NAME;
+        model.connectedPort = record.port;
         const DefaultParameters read = model.serial.readDefaultParameters();
         model.lastDefaultParameters = read;
         sending = model.serial.readSendingParameters();

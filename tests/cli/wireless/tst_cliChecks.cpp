@@ -263,10 +263,15 @@ private slots:
         env.remove("OSTRELL_CHECK_TOKEN");
         const QTemporaryDir emptyConfig; // no settings store to fall back on
         env.insert("XDG_CONFIG_HOME", emptyConfig.path());
+        // Nor a keyring (the user's own must not answer for the test).
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ostrell-test-bus");
         const Run r = cli({"check-device", "--port", board->path()}, env);
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.contains("The check service token is not set: set OSTRELL_CHECK_TOKEN"),
-                 r.err.constData());
+        QVERIFY2(
+            r.err.contains(QStringLiteral("The check service token is not set: set checkService/token in "
+                                          "Settings\u2026 (or OSTRELL_CHECK_TOKEN)")
+                               .toUtf8()),
+            r.err.constData());
         QVERIFY(board->receivedCommands().isEmpty());
     }
 

@@ -270,24 +270,24 @@ private slots:
         const QString probe = QStringLiteral("http://127.0.0.1:2/");
         QTest::newRow("all set") << url << token << probe << "";
         QTest::newRow("no URL") << "" << token << probe
-                                << "The check service URL is not set: set OSTRELL_CHECK_URL (or the setting "
-                                   "checkService/url).";
+                                << "The check service URL is not set: set checkService/url in Settings\u2026 "
+                                   "(or OSTRELL_CHECK_URL).";
         QTest::newRow("plain HTTP URL")
             << "http://127.0.0.1:1/" << token << probe
-            << "The check service URL is not an HTTPS URL: check OSTRELL_CHECK_URL (or "
-               "the setting checkService/url).";
+            << "The check service URL is not an HTTPS URL: check checkService/url in "
+               "Settings\u2026 (or OSTRELL_CHECK_URL).";
         QTest::newRow("no token")
             << url << "" << probe
-            << "The check service token is not set: set OSTRELL_CHECK_TOKEN (or the setting "
-               "checkService/token).";
+            << "The check service token is not set: set checkService/token in Settings\u2026 "
+               "(or OSTRELL_CHECK_TOKEN).";
         QTest::newRow("token with a line end") << url << token + "\n" + token << probe
                                                << "The check service token is not made of letters and digits "
-                                                  "only: check OSTRELL_CHECK_TOKEN (or the setting "
-                                                  "checkService/token).";
+                                                  "only: check checkService/token in Settings\u2026 "
+                                                  "(or OSTRELL_CHECK_TOKEN).";
         QTest::newRow("no probe")
             << url << token << ""
-            << "The internet probe URL is not set: set OSTRELL_PROBE_URL (or the setting "
-               "checkService/probeUrl).";
+            << "The internet probe URL is not set: set checkService/probeUrl in Settings\u2026 "
+               "(or OSTRELL_PROBE_URL).";
     }
     void settings_problems() {
         QFETCH(QString, url);
