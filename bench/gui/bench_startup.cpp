@@ -1,7 +1,9 @@
 // The desktop program as a user starts it: from the process start to its
 // main window mapped on an X server (Xvfb, started here unless DISPLAY names
 // one), then its resident memory once idle. Each repetition is a new process;
-// the median is the figure to read.
+// the median is the figure to read. A desktop session has a session bus; one
+// is started here when there is none, or Qt's first use of the bus would
+// launch one and be counted.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,8 +113,8 @@ private:
 
     bool titled(xcb_window_t window) {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 64), nullptr);
+            connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 64),
+            nullptr);
         if (!reply)
             return false;
         const QByteArray title(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -129,6 +131,37 @@ private:
 XServer& xServer() {
     static XServer server;
     return server;
+}
+
+// The caller's session bus address, or one of a bus started for the run.
+class SessionBus {
+public:
+    SessionBus() {
+        address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (!address_.isEmpty() || daemon.isEmpty())
+            return;
+        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+        if (bus_.waitForStarted(5000) && bus_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+    }
+    ~SessionBus() {
+        if (bus_.state() != QProcess::NotRunning) {
+            bus_.terminate();
+            bus_.waitForFinished(5000);
+        }
+    }
+    QString address() const { return address_; }
+
+private:
+    QString address_;
+    QProcess bus_;
+};
+
+SessionBus& sessionBus() {
+    static SessionBus bus;
+    return bus;
 }
 
 void BM_OstrellStartToWindowShown(benchmark::State& state) {
@@ -151,6 +184,8 @@ void BM_OstrellStartToWindowShown(benchmark::State& state) {
         QProcess ostrell;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display());
+        if (!sessionBus().address().isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus().address());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("OSTRELL_VIRTUAL_PORTS"), QString());
         env.insert(QStringLiteral("HOME"), home.path());
