@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "addOns/GetGitSha/gitSha.h"
 #include "cli/CliCommand.h"
 #include "cli/commands/Commands.h"
 #include "config/BoardSendingProtocol.h"
@@ -30,8 +31,10 @@ const QList<CliCommand>& commands() {
         firmwareCheckCommand(),
         firmwareUpdateCommand(),
         applyConfigCommand(),
+        saveConfigCommand(),
         calibrationTemplateCommand(),
         calibrationRecordsCommand(),
+        udevRuleCommand(),
     };
     return table;
 }
@@ -123,6 +126,7 @@ QString overview() {
         common.append({optionLabel(o.option), o.option.description()});
     return QStringLiteral("usage: ostrell-cli COMMAND [options]\n"
                           "       ostrell-cli COMMAND --help    the options of COMMAND\n"
+                          "       ostrell-cli --version         the program's version\n"
                           "commands:\n") +
            helpRows(rows, kCommandColumn) + QStringLiteral("options of every command:\n") +
            helpRows(common, kOptionColumn);
@@ -212,6 +216,10 @@ int runCli(const QStringList& arguments) {
     const QString name = arguments.at(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         std::fputs(qPrintable(overview()), stdout);
+        return CliExit::OK;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("ostrell-cli %s\n", qPrintable(GIT_SOFTWARE_REVISION()));
         return CliExit::OK;
     }
     const CliCommand* command = findCommand(arguments);
