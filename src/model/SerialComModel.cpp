@@ -7,6 +7,7 @@
 #include "model/SerialErrors.h"
 #include "model/SupportLog.h"
 #include "model/Utf8Validator.h"
+#include "model/link/SerialAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,7 +93,10 @@ public:
         if (name.isEmpty())
             throw SerialPortError("No port name given");
         if (!port_->open(QIODevice::ReadWrite))
-            throw SerialPortError(port_->errorString().toStdString());
+            throw SerialPortError(
+                SerialAccess::openFailureText(port_->errorString(), name,
+                                              port_->error() == QSerialPort::PermissionError)
+                    .toStdString());
         port_->setDataTerminalReady(true);
         port_->setRequestToSend(true);
         port_->clear(QSerialPort::AllDirections);
@@ -319,10 +323,11 @@ private:
         return port_ ? port_->errorString().toStdString() : std::string("no port");
     }
 
+    // The platform's text (an ioctl's) goes to the console only.
     [[noreturn]] void failRead(const std::string& why, const QByteArray& received) {
-        qCWarning(lcSerial) << "Erreur de lecture du port série";
+        qCWarning(lcSerial).noquote() << "Erreur de lecture du port série:" << QString::fromStdString(why);
         portGone();
-        throw ReplyCutShortError(why, received);
+        throw ReplyCutShortError(SerialAccess::LINK_FAILED_TEXT, received);
     }
 
     // A reply over the limit: what the board still sends is dropped so the
@@ -371,9 +376,9 @@ private:
     }
 
     [[noreturn]] void failWrite() {
-        const std::string why = "Write failed: " + errorText();
+        qCWarning(lcSerial).noquote() << "Write failed:" << QString::fromStdString(errorText());
         portGone();
-        throw SerialPortError(why);
+        throw SerialPortError(SerialAccess::LINK_FAILED_TEXT);
     }
 
     std::unique_ptr<QSerialPort> port_;

@@ -33,3 +33,7 @@ CliCommand calibrationTemplateCommand();
 CliCommand calibrationRecordsCommand();
 // A saved-measures file drawn into a picture (built with the desktop program's plot).
 CliCommand plotCommand();
+// Linux serial access: the udev rule for the boards' USB identities.
+CliCommand udevRuleCommand();
+// A board's configuration saved to a file that apply-config takes.
+CliCommand saveConfigCommand();
