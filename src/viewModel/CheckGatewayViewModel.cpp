@@ -55,6 +55,7 @@ void CheckGatewayViewModel::checkGatewayStart(const QString& gatewayEui) {
     queryStop_.reset();
     const quint64 worker = ++currentWorker_;
     running_ = false;
+    lastContact_.reset();
 
     const QStringList problems = client_->settings().problems(false);
     if (!problems.isEmpty()) {
@@ -109,6 +110,7 @@ void CheckGatewayViewModel::checkGatewayEnd(bool, const QVariant& data) {
         finish(StatusTextEnum::FAILED_GATEWAY_NOT_FOUND);
         return;
     }
+    lastContact_ = at;
     emit signal_UpdateGatewayStatusText(localTimeText(at->toDateTime()));
     finish(gatewayVerdict(*at, QDateTime::currentDateTimeUtc()));
 }

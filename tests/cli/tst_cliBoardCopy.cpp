@@ -41,11 +41,12 @@ private slots:
         QTest::newRow("Pelorn, as the simulator starts") << "PELORN"
                                                          << "3.7"
                                                          << "239A:800C" << QStringList();
-        QTest::newRow("Carvet, edited") << "CARVET"
-                                        << "4.2"
-                                        << "239A:800E"
-                                        << QStringList{"config clear", "config add 253 3 2 22 0 0 0 1 1500 3000",
-                                                       "config add 253 3 2 4 0 0 3 7"};
+        QTest::newRow("Carvet, edited")
+            << "CARVET"
+            << "4.2"
+            << "239A:800E"
+            << QStringList{"config clear", "config add 253 3 2 22 0 0 0 1 1500 3000",
+                           "config add 253 3 2 4 0 0 3 7"};
     }
     void saveThenApply() {
         QFETCH(QString, kind);
@@ -81,9 +82,9 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("port of no known board") << QStringList{"save-config", "--port", "PORT", "FILE"} << 2
                                                 << "is not a known board: give its --kind";
-        QTest::newRow("folder missing") << QStringList{"save-config", "--port", "PORT", "--kind", "pelorn",
-                                                       "MISSING/config.json"}
-                                        << 3 << "ostrell-cli: config not saved: ";
+        QTest::newRow("folder missing")
+            << QStringList{"save-config", "--port", "PORT", "--kind", "pelorn", "MISSING/config.json"} << 3
+            << "ostrell-cli: config not saved: ";
         QTest::newRow("no file named") << QStringList{"save-config", "--port", "PORT"} << 2 << "needs FILE";
     }
     void saveRefused() {
@@ -105,8 +106,8 @@ private slots:
     void portsAsJson() {
         SimulatedBoard carvet({"--kind", "CARVET", "--pcb", "4.2"});
         SimulatedBoard pelorn;
-        const QString ports = carvet.virtualPortEntry("239A:800E") + ";" + pelorn.virtualPortEntry("239A:800C") +
-                              ";/dev/null=1234:5678";
+        const QString ports = carvet.virtualPortEntry("239A:800E") + ";" +
+                              pelorn.virtualPortEntry("239A:800C") + ";/dev/null=1234:5678";
         const Run json = cli({"ports", "--json"}, ports);
         QCOMPARE(json.status, 0);
         QJsonParseError error{};

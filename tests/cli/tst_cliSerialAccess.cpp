@@ -33,7 +33,8 @@ Run cli(const QStringList& args, int asUser = -1) {
     } else {
         const QString id = QString::number(asUser);
         p.start(QStandardPaths::findExecutable("setpriv"),
-                QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", QStringLiteral(OSTRELL_CLI_PATH)} +
+                QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                            QStringLiteral(OSTRELL_CLI_PATH)} +
                     args);
     }
     p.waitForFinished(30000);
@@ -87,8 +88,8 @@ private slots:
             if (line.startsWith('#'))
                 continue;
             ++rules;
-            QVERIFY2(line.endsWith(", TAG+=\"uaccess\"") && !line.contains("MODE") && !line.contains("GROUP") &&
-                         !line.contains("RUN"),
+            QVERIFY2(line.endsWith(", TAG+=\"uaccess\"") && !line.contains("MODE") &&
+                         !line.contains("GROUP") && !line.contains("RUN"),
                      qPrintable(line));
         }
         QCOMPARE(rules, 2 * (KDR_BOARD_VID_PID().size() + KDR_BOOTLOADER_VID_PID().size()));
@@ -109,7 +110,8 @@ private slots:
 
         const Run refused = cli({"udev-rule", dir.filePath("no-such-folder/70-ostrell.rules")});
         QCOMPARE(refused.status, 3);
-        QVERIFY2(refused.err.startsWith("ostrell-cli: the rule was not written to "), refused.err.constData());
+        QVERIFY2(refused.err.startsWith("ostrell-cli: the rule was not written to "),
+                 refused.err.constData());
     }
 
     void openRefused_saysWhatToDo_data() {
@@ -127,7 +129,8 @@ private slots:
         if (unprivileged && (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()))
             QSKIP("needs root and setpriv to run ostrell-cli as an unprivileged user");
         SimulatedBoard board; // a pseudo-terminal only its owner may open
-        const Run r = cli({"identity", "--port", port.isEmpty() ? board.path() : port}, unprivileged ? 65534 : -1);
+        const Run r =
+            cli({"identity", "--port", port.isEmpty() ? board.path() : port}, unprivileged ? 65534 : -1);
         if (!hint && port.isEmpty()) {
             QCOMPARE(r.status, 0);
             return;
@@ -150,8 +153,8 @@ private slots:
         board.control("fault hangup times=1");
         const Run r = cli({"identity", "--port", board.path()});
         QCOMPARE(r.status, 3);
-        QCOMPARE(ownLines(r.err),
-                 QStringList{QStringLiteral("ostrell-cli: SerialPortError: ") + SerialAccess::LINK_FAILED_TEXT});
+        QCOMPARE(ownLines(r.err), QStringList{QStringLiteral("ostrell-cli: SerialPortError: ") +
+                                              SerialAccess::LINK_FAILED_TEXT});
     }
 };
 

@@ -31,13 +31,14 @@ int runSaveConfig(const CliArguments& args) {
     int code = 0;
     const GenericParametersList records = serial.readBoardConfig(&code);
     if (code != 0) {
-        std::fprintf(stderr, "ostrell-cli: config not saved: the board answered code %d to read config sensors\n",
+        std::fprintf(stderr,
+                     "ostrell-cli: config not saved: the board answered code %d to read config sensors\n",
                      code);
         return exitForBoardCode(code);
     }
     // The period as the page shows it, one the board can be given back.
-    const BoardConfigFile config{kind, identity.PCB_revision, SensorConfigViewModel::snapPeriod(identity.RtcTime),
-                                 records};
+    const BoardConfigFile config{kind, identity.PCB_revision,
+                                 SensorConfigViewModel::snapPeriod(identity.RtcTime), records};
     const QString path = args.positional().constFirst();
     try {
         ConfigFile::save(path, config);

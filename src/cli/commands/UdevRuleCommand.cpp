@@ -34,7 +34,7 @@ CliCommand udevRuleCommand() {
             QStringLiteral("the Linux udev rule that lets the logged-in user open the boards' ports, "
                            "printed or written to FILE (then: sudo udevadm control --reload-rules)"),
             {},
-            {{QStringLiteral("FILE"), QStringLiteral("where to write it, e.g. ") + SerialAccess::UDEV_RULE_PATH,
-              true}},
+            {{QStringLiteral("FILE"),
+              QStringLiteral("where to write it, e.g. ") + SerialAccess::UDEV_RULE_PATH, true}},
             runUdevRule};
 }

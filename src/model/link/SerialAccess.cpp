@@ -12,7 +12,8 @@ namespace SerialAccess {
 
 QString udevRuleText() {
     QStringList lines{
-        QStringLiteral("# Keldra data-logger boards and their USB bootloader: written by ostrell-cli udev-rule."),
+        QStringLiteral(
+            "# Keldra data-logger boards and their USB bootloader: written by ostrell-cli udev-rule."),
         QStringLiteral("# The user logged in at the seat may open their serial ports (Ostrell, ostrell-cli)"),
         QStringLiteral("# and their USB devices (the firmware flash tool), without joining dialout."),
     };
@@ -21,12 +22,14 @@ QString udevRuleText() {
             const QString vendor = identity.section(QLatin1Char(':'), 0, 0).toLower();
             const QString product = identity.section(QLatin1Char(':'), 1, 1).toLower();
             lines.append(QStringLiteral("# ") + name);
-            lines.append(QStringLiteral("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", "
-                                        "TAG+=\"uaccess\"")
-                             .arg(vendor, product));
-            lines.append(QStringLiteral("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"%1\", ATTR{idProduct}==\"%2\", "
-                                        "TAG+=\"uaccess\"")
-                             .arg(vendor, product));
+            lines.append(
+                QStringLiteral("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"%1\", ATTRS{idProduct}==\"%2\", "
+                               "TAG+=\"uaccess\"")
+                    .arg(vendor, product));
+            lines.append(
+                QStringLiteral("SUBSYSTEM==\"usb\", ATTR{idVendor}==\"%1\", ATTR{idProduct}==\"%2\", "
+                               "TAG+=\"uaccess\"")
+                    .arg(vendor, product));
         }
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -44,8 +47,8 @@ QString openFailureText(const QString& platformText, const QString& portPath, bo
 #ifdef Q_OS_LINUX
     // A port held by another program is refused too; only a port this user
     // may not open gets the hint.
-    const QByteArray path =
-        QFile::encodeName(portPath.startsWith(QLatin1Char('/')) ? portPath : QStringLiteral("/dev/") + portPath);
+    const QByteArray path = QFile::encodeName(
+        portPath.startsWith(QLatin1Char('/')) ? portPath : QStringLiteral("/dev/") + portPath);
     refused = permissionRefused && !path.isEmpty() && ::access(path.constData(), F_OK) == 0 &&
               ::access(path.constData(), R_OK | W_OK) != 0;
 #else
