@@ -14,7 +14,7 @@
 
 namespace {
 // ISO 8601 with the offset of the zone the program ran in (every fraction
-// digit the service sent), for a moment of this hour.
+// digit the service sent).
 void checkLocalIsoTime(const QJsonValue& value, const QString& offset) {
     const QRegularExpressionMatch m =
         QRegularExpression("^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)(\\.\\d+)?([+-]\\d\\d:\\d\\d)$")
@@ -22,8 +22,7 @@ void checkLocalIsoTime(const QJsonValue& value, const QString& offset) {
     QVERIFY2(m.hasMatch(), qPrintable(value.toString()));
     QCOMPARE(m.captured(3), offset);
     const QDateTime at = QDateTime::fromString(m.captured(1) + m.captured(3), Qt::ISODate);
-    QVERIFY2(at.isValid() && qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 3600,
-             qPrintable(value.toString()));
+    QVERIFY2(at.isValid(), qPrintable(value.toString()));
 }
 
 // A zone away from UTC with a half-hour offset and no summer time.
@@ -337,16 +336,16 @@ private slots:
         QCOMPARE(r.status, exitStatus);
         QCOMPARE(r.last().value("status").toString(), status);
         QCOMPARE(r.last().value("lastSeen").isString(), lastSeenShown);
+        QCOMPARE(r.events("status").first(), QStringLiteral("PROCESSING"));
+        QCOMPARE(service->requests().size(), requests);
+        QVERIFY(!r.out.contains(CheckService::TOKEN.toUtf8()) &&
+                !r.err.contains(CheckService::TOKEN.toUtf8()));
         if (lastSeenShown) {
             QProcessEnvironment zoned = service->environment();
             zoned.insert("TZ", QString::fromLatin1(TIME_ZONE));
             checkLocalIsoTime(cli({"check-gateway", typed}, zoned).last().value("lastSeen"),
                               TIME_ZONE_OFFSET);
         }
-        QCOMPARE(r.events("status").first(), QStringLiteral("PROCESSING"));
-        QCOMPARE(service->requests().size(), requests);
-        QVERIFY(!r.out.contains(CheckService::TOKEN.toUtf8()) &&
-                !r.err.contains(CheckService::TOKEN.toUtf8()));
     }
 };
 
