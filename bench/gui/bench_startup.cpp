@@ -165,7 +165,10 @@ SessionBus& sessionBus() {
 }
 
 void BM_OstrellStartToWindowShown(benchmark::State& state) {
-    const QString program = QStringLiteral(OSTRELL_PATH);
+    // Another build's program (a before/after comparison) when named.
+    const QString program = qEnvironmentVariableIsEmpty("OSTRELL_BENCH_PROGRAM")
+                                ? QStringLiteral(OSTRELL_PATH)
+                                : qEnvironmentVariable("OSTRELL_BENCH_PROGRAM");
     if (!QFileInfo(program).isExecutable()) {
         state.SkipWithError("build the Ostrell target first");
         return;
