@@ -1,5 +1,8 @@
-# Writes the revision header from `git describe` of the sources.
-# Run at build time: cmake -DSOURCE_DIR=<repo> -DOUTPUT=<header> -P GitRevision.cmake
+# Writes the revision header from `git describe` of the sources: the tag, the
+# commits since it and the short hash when the sources carry a tag; otherwise
+# the project's version, when one is given.
+# Run at build time:
+#   cmake -DSOURCE_DIR=<repo> -DOUTPUT=<header> [-DFALLBACK_VERSION=<x.y>] -P GitRevision.cmake
 # The header is rewritten only when its text changes, so an unchanged
 # revision recompiles nothing.
 
@@ -17,6 +20,10 @@ if(GIT_FOUND)
   if(result EQUAL 0 AND describe MATCHES "^(.+)-([0-9]+)-g([0-9a-f]+)$")
     set(revision "${CMAKE_MATCH_1}-${CMAKE_MATCH_2}-${CMAKE_MATCH_3}")
   endif()
+endif()
+
+if(revision STREQUAL "" AND DEFINED FALLBACK_VERSION)
+  set(revision "${FALLBACK_VERSION}")
 endif()
 
 string(REPLACE "\\" "\\\\" escaped "${revision}")

@@ -4,10 +4,17 @@
 #   /opt/ostrell/addOns/{images,programs}        their run-time folders, next to them
 #   /usr/bin/{ostrell,ostrell-cli,trosset}       links to the programs
 #   a desktop entry and its icon under /usr/share
+#   /usr/lib/udev/rules.d/70-ostrell.rules       the boards' ports opened to the seat's user,
+#                                                reloaded by the package's postinst and postrm
+# The package's version is the revision stamped into its programs (read from
+# the stamp when cpack runs, see CPackVersion.cmake.in).
 # The programs find their folders next to their own path once links are
 # resolved, so starting them through /usr/bin works.
 
 set(OSTRELL_PACKAGE_DIR opt/ostrell)
+# The package holds only the programs and their files: packing it (cpack,
+# tst_debPackage) builds what it holds, not every test and benchmark first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(OSTRELL_PACKAGED_PROGRAMS ostrell-cli Trosset)
 if(TARGET Ostrell)
@@ -39,15 +46,29 @@ if(TARGET Ostrell)
           DESTINATION usr/share/icons/hicolor/256x256/apps RENAME ostrell.png)
 endif()
 
+# Written from the board catalogue by the ostrell-cli just built.
+set(OSTRELL_UDEV_RULE ${CMAKE_BINARY_DIR}/packaging/70-ostrell.rules)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+add_custom_command(OUTPUT ${OSTRELL_UDEV_RULE}
+  COMMAND ostrell-cli udev-rule ${OSTRELL_UDEV_RULE}
+  DEPENDS ostrell-cli
+  COMMENT "Writing the udev rule"
+  VERBATIM)
+add_custom_target(ostrell_udev_rule ALL DEPENDS ${OSTRELL_UDEV_RULE})
+install(FILES ${OSTRELL_UDEV_RULE} DESTINATION usr/lib/udev/rules.d)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrell)
 set(CPACK_PACKAGE_VENDOR Keldra)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackVersion.cmake.in ${CMAKE_BINARY_DIR}/CPackVersion.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackVersion.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration and diagnostics tool for Keldra data-logger boards")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ostrell reads and writes the channel configuration of Keldra data-logger boards over USB, shows their "
-    "wireless settings, checks their data road, plots a channel live, saves the measures kept in their flash "
-    "and updates their firmware. ostrell-cli does the same from a shell; Trosset updates the firmware alone.")
+# One text: separate quoted parts would be joined with semicolons.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Ostrell reads and writes the channel configuration of Keldra data-logger boards over USB, shows their "
+  "wireless settings, checks their data road, plots a channel live, saves the measures kept in their flash "
+  "and updates their firmware. ostrell-cli does the same from a shell; Trosset updates the firmware alone.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -59,4 +80,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # The flash tool that the upload script drives.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bossa-cli)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -16,6 +16,8 @@ PACKAGES=(
   clang clang-format
   g++-mingw-w64-x86-64 wine wine64
   xvfb xauth
+  # The start-up benchmark watches for the window on the X server itself.
+  libxcb1-dev
   python3
   # dpkg-shlibdeps: the Debian package's dependencies (cpack -G DEB)
   dpkg-dev

@@ -38,17 +38,14 @@ bash scripts/install-deps.sh
 
 build=${OSTRELL_BUILD_DIR:-$root/build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-if [ $commission -eq 1 ]; then
-  cmake --build "$build" -j2 --target ostrell-cli board-simulator check-service-simulator
-else
-  cmake --build "$build" -j2 --target Ostrell board-simulator check-service-simulator
-fi
+# Every program the README's examples use next, ostrell-cli included.
+cmake --build "$build" -j2 --target Ostrell ostrell-cli Trosset board-simulator check-service-simulator
 
 simulator="$build/bin/board-simulator"
 ostrell="$build/bin/Ostrell"
 cli="$build/bin/ostrell-cli"
 [ $commission -eq 1 ] && ostrell=$cli
-for exe in "$simulator" "$ostrell"; do
+for exe in "$simulator" "$ostrell" "$cli" "$build/bin/Trosset" "$build/bin/check-service-simulator"; do
   if [ ! -x "$exe" ]; then
     echo "run-demo: $exe was not built" >&2
     exit 1

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "addOns/GetGitSha/gitSha.h"
 #include "cli/CliCommand.h"
 #include "cli/commands/Commands.h"
 #include "config/BoardSendingProtocol.h"
@@ -30,6 +31,7 @@ const QList<CliCommand>& commands() {
         firmwareCheckCommand(),
         firmwareUpdateCommand(),
         applyConfigCommand(),
+        saveConfigCommand(),
         calibrationTemplateCommand(),
         calibrationRecordsCommand(),
 #ifdef OSTRELL_CLI_COMMISSION
@@ -38,6 +40,7 @@ const QList<CliCommand>& commands() {
         settingsShowCommand(),
         settingsSetCommand(),
         settingsTestCommand(),
+        udevRuleCommand(),
     };
     return table;
 }
@@ -129,6 +132,7 @@ QString overview() {
         common.append({optionLabel(o.option), o.option.description()});
     return QStringLiteral("usage: ostrell-cli COMMAND [options]\n"
                           "       ostrell-cli COMMAND --help    the options of COMMAND\n"
+                          "       ostrell-cli --version         the program's version\n"
                           "commands:\n") +
            helpRows(rows, kCommandColumn) + QStringLiteral("options of every command:\n") +
            helpRows(common, kOptionColumn);
@@ -218,6 +222,10 @@ int runCli(const QStringList& arguments) {
     const QString name = arguments.at(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         std::fputs(qPrintable(overview()), stdout);
+        return CliExit::OK;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("ostrell-cli %s\n", qPrintable(GIT_SOFTWARE_REVISION()));
         return CliExit::OK;
     }
     const CliCommand* command = findCommand(arguments);

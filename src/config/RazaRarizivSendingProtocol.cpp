@@ -1,5 +1,9 @@
 #include "config/RazaRarizivSendingProtocol.h"
 
+#include "config/configFileUi.h"
+
+#include <cstdlib>
+
 const QString DeviceInfoStruct::GATEWAY_PROVIDER = QStringLiteral("Chirpstack");
 
 QDateTime ServiceTime::toDateTime() const {
@@ -47,4 +51,18 @@ QString ServiceTime::utcText() const {
     const QString whole =
         QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     return whole + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction) + QLatin1Char('Z');
+}
+
+QString ServiceTime::localText() const {
+    if (!valid)
+        return QString();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::UTC).toTimeZone(LOCAL_TIMEZONE());
+    // The offset always as ±HH:MM, +00:00 included: a reader meets one form only.
+    const int offset = local.offsetFromUtc();
+    const QString zone = QStringLiteral("%1%2:%3")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction) + zone;
 }

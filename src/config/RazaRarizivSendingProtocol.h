@@ -29,6 +29,9 @@ struct ServiceTime {
     static ServiceTime fromDateTime(const QDateTime& at);
     // ISO 8601 in UTC with every fraction digit kept ("…T10:00:00.123456789Z").
     QString utcText() const;
+    // ISO 8601 in the computer's time zone with its offset, every fraction
+    // digit kept ("…T12:00:00.123456789+02:00"); empty when not valid.
+    QString localText() const;
 
     bool operator<(const ServiceTime& o) const { return compare(*this, o) < 0; }
     bool operator>(const ServiceTime& o) const { return compare(*this, o) > 0; }

@@ -92,9 +92,9 @@ bool DataRazaRarizivModel::isGatewayEuiFormat(const QString& chaine) {
 const QSslConfiguration& DataRazaRarizivModel::tlsConfiguration() const {
     std::call_once(tlsOnce_, [this] {
         tls_ = QSslConfiguration::defaultConfiguration();
-        tls_.setCaCertificates(tls_.caCertificates() + settings_.extraCertificates);
+        tls_->setCaCertificates(tls_->caCertificates() + settings_.extraCertificates);
     });
-    return tls_;
+    return *tls_;
 }
 
 DataRazaRarizivModel::Reply DataRazaRarizivModel::query(const QUrlQuery& parameters, QueryStop* stop) const {

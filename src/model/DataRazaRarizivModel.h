@@ -22,6 +22,7 @@
 #include <QVariantList>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QNetworkReply;
 
@@ -87,5 +88,7 @@ private:
     CheckServiceSettings settings_;
     int queryTimeoutMs_;
     mutable std::once_flag tlsOnce_;
-    mutable QSslConfiguration tls_;
+    // Made at the first query too: even an empty QSslConfiguration loads and
+    // sets up the TLS library, which the program's start-up need not wait for.
+    mutable std::optional<QSslConfiguration> tls_;
 };

@@ -59,6 +59,7 @@ void CheckGatewayViewModel::checkGatewayStart(const QString& gatewayEui) {
         client_ = std::make_shared<const DataRazaRarizivModel>(std::move(*pendingSettings_));
         pendingSettings_.reset();
     }
+    lastContact_.reset();
 
     const QStringList problems = client_->settings().problems(false);
     if (!problems.isEmpty()) {
@@ -113,6 +114,7 @@ void CheckGatewayViewModel::checkGatewayEnd(bool, const QVariant& data) {
         finish(StatusTextEnum::FAILED_GATEWAY_NOT_FOUND);
         return;
     }
+    lastContact_ = at;
     emit signal_UpdateGatewayStatusText(localTimeText(at->toDateTime()));
     finish(gatewayVerdict(*at, QDateTime::currentDateTimeUtc()));
 }

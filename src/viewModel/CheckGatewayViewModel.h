@@ -43,6 +43,9 @@ public:
     void checkGatewayStart(const QString& gatewayEui);
     void checkGatewayEnd(bool isError, const QVariant& data);
     bool running() const { return running_; }
+    // The gateway's last contact as the last check's answer gave it; none
+    // before an answer or when the answer had none.
+    const std::optional<ServiceTime>& lastContact() const { return lastContact_; }
     bool waitForWorker(int timeoutMs) { return !pool_ || pool_->waitForDone(timeoutMs); }
     // The window closes: the query in flight is stopped and waited for at
     // most waitMs; a worker still running then tells nothing more. No
@@ -75,6 +78,7 @@ private:
     const std::shared_ptr<CheckWorkerRelay> relay_;
     std::shared_ptr<QueryStop> queryStop_;
     bool running_ = false;
+    std::optional<ServiceTime> lastContact_;
     bool shutDown_ = false;
     quint64 currentWorker_ = 0;
     quint64 handledWorker_ = 0;

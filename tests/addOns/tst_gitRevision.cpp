@@ -36,8 +36,12 @@ class TstGitRevision : public QObject {
             git_(repo, {"commit", "-q", "--allow-empty", "-m", QString("change %1").arg(i)});
     }
 
-    QString stamp(const QString& repo, const QString& header) {
-        run(cmake, {"-DSOURCE_DIR=" + repo, "-DOUTPUT=" + header, "-P", script}, repo);
+    // fallback: the project's version given to the script, none when null.
+    QString stamp(const QString& repo, const QString& header, const QString& fallback = QString()) {
+        QStringList args{"-DSOURCE_DIR=" + repo, "-DOUTPUT=" + header};
+        if (!fallback.isNull())
+            args << "-DFALLBACK_VERSION=" + fallback;
+        run(cmake, args << "-P" << script, repo);
         QFile f(header);
         if (!f.open(QIODevice::ReadOnly))
             return "<no header>";
@@ -69,15 +73,21 @@ private slots:
     void describe_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<int>("commitsAfterTag");
+        QTest::addColumn<QString>("fallback");     // the project's version, if any
         QTest::addColumn<QString>("expectedHead"); // before the hash
-        QTest::newRow("commits after the tag") << "v2.3" << 4 << "v2.3-4-";
-        QTest::newRow("on the tag") << "v1.0" << 0 << "v1.0-0-";
-        QTest::newRow("tag holding hyphens") << "release-2-rc" << 2 << "release-2-rc-2-";
-        QTest::newRow("no tag") << "" << 3 << "";
+        QTest::newRow("commits after the tag") << "v2.3" << 4 << QString() << "v2.3-4-";
+        QTest::newRow("on the tag") << "v1.0" << 0 << QString() << "v1.0-0-";
+        QTest::newRow("tag holding hyphens") << "release-2-rc" << 2 << QString() << "release-2-rc-2-";
+        QTest::newRow("the tag wins over the version") << "v2.3" << 1 << "1.0"
+                                                       << "v2.3-1-";
+        QTest::newRow("no tag") << "" << 3 << QString() << "";
+        QTest::newRow("no tag, the project's version") << "" << 3 << "1.4.2"
+                                                       << "1.4.2";
     }
     void describe() {
         QFETCH(QString, tag);
         QFETCH(int, commitsAfterTag);
+        QFETCH(QString, fallback);
         QFETCH(QString, expectedHead);
         QTemporaryDir dir;
         const QString repo = newRepo(dir);
@@ -86,19 +96,20 @@ private slots:
             git_(repo, {"tag", "-a", tag, "-m", tag});
         commit(repo, commitsAfterTag);
 
-        const QString revision = stamp(repo, dir.filePath("GitRevision.h"));
+        const QString revision = stamp(repo, dir.filePath("GitRevision.h"), fallback);
 
         if (tag.isEmpty()) {
-            QCOMPARE(revision, QString());
+            QCOMPARE(revision, expectedHead);
         } else {
             const QString hash = git_(repo, {"rev-parse", "--short", "HEAD"});
             QCOMPARE(revision, expectedHead + hash); // no "g" before the hash
         }
     }
 
-    void notARepository_givesNoRevision() {
+    void notARepository_givesTheVersionOrNothing() {
         QTemporaryDir dir;
         QCOMPARE(stamp(dir.path(), dir.filePath("GitRevision.h")), QString());
+        QCOMPARE(stamp(dir.path(), dir.filePath("GitRevision.h"), "1.0"), QStringLiteral("1.0"));
     }
 
     void sameRevision_headerLeftUntouched() {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
 #include <csignal>
@@ -526,7 +527,7 @@ private slots:
 
     void helpListsEveryCommand_data() {
         QTest::addColumn<QString>("synopsis");
-        QTest::newRow("ports") << "ports";
+        QTest::newRow("ports") << "ports [--json]";
         QTest::newRow("identity") << "identity --port P";
         QTest::newRow("config") << "config --port P";
         QTest::newRow("sending") << "sending --port P [--show-secrets]";
@@ -538,6 +539,8 @@ private slots:
         QTest::newRow("firmware check") << "firmware check --port P [--programs DIR]";
         QTest::newRow("firmware update") << "firmware update --port P [--programs DIR] [--yes]";
         QTest::newRow("apply-config") << "apply-config --port P [--kind K] FILE";
+        QTest::newRow("save-config") << "save-config --port P [--kind K] FILE";
+        QTest::newRow("udev-rule") << "udev-rule [FILE]";
     }
     void helpListsEveryCommand() {
         QFETCH(QString, synopsis);
@@ -552,6 +555,16 @@ private slots:
                  r.out.constData());
     }
 
+    // The build's stamp: a tag's form, or the project's version without one.
+    void version() {
+        const Run r = cli({"--version"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(QRegularExpression("^ostrell-cli (\\S+-[0-9]+-[0-9a-f]+|[0-9]+(\\.[0-9]+)*)\n$")
+                     .match(QString::fromUtf8(r.out))
+                     .hasMatch(),
+                 r.out.constData());
+    }
+
     void helpHasThreeSpellings() {
         const Run help = cli({"--help"});
         QCOMPARE(cli({"-h"}).out, help.out);
@@ -562,7 +575,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("entries"); // options, then positional arguments
         const QStringList common{"--verbose", "-h, --help"};
-        QTest::newRow("ports") << "ports" << common;
+        QTest::newRow("ports") << "ports" << QStringList{"--json"} + common;
         QTest::newRow("identity") << "identity" << QStringList{"--port P"} + common;
         QTest::newRow("config") << "config" << QStringList{"--port P"} + common;
         QTest::newRow("sending") << "sending" << QStringList{"--port P", "--show-secrets"} + common;
@@ -619,7 +632,7 @@ private slots:
             << "usage: ostrell-cli identity --port P";
         QTest::newRow("option of another command")
             << QStringList{"ports", "--port", "x"} << "ostrell-cli: unknown option --port"
-            << "usage: ostrell-cli ports";
+            << "usage: ostrell-cli ports [--json]";
         QTest::newRow("missing port")
             << QStringList{"measure", "--position", "0"} << "ostrell-cli: missing --port"
             << "usage: ostrell-cli measure --port P --position N [--count K]";

@@ -1,10 +1,13 @@
 // The Debian package as a user gets it: made by cpack from this build,
 // unpacked with dpkg -x into a scratch root, and its ostrell-cli started from
 // there.
+#include "config/configFileUi.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +18,10 @@ struct Run {
     QByteArray err;
 };
 
-Run run(const QString& program, const QStringList& arguments, int timeoutMs = 300000) {
+Run run(const QString& program, const QStringList& arguments, int timeoutMs = 300000,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(program, arguments);
     if (!p.waitForFinished(timeoutMs))
         p.kill();
@@ -98,6 +103,8 @@ private slots:
                                        << "file";
         QTest::newRow("icon") << "usr/share/icons/hicolor/256x256/apps/ostrell.png"
                               << "file";
+        QTest::newRow("udev rule") << "usr/lib/udev/rules.d/70-ostrell.rules"
+                                   << "file";
     }
     void contents() {
         QFETCH(QString, path);
@@ -121,6 +128,132 @@ private slots:
         const QString text = QString::fromUtf8(entry.readAll());
         QVERIFY(text.contains(QStringLiteral("\nExec=/opt/ostrell/Ostrell\n")));
         QVERIFY(text.contains(QStringLiteral("\nIcon=ostrell\n")));
+    }
+
+    void descriptionHasNoStraySemicolon() {
+        const Run r = run(QStringLiteral("dpkg-deb"), {"-f", deb_, "Description"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains("ostrell-cli does the same from a shell") &&
+                     !r.out.contains(";ostrell-cli") && !r.out.contains(" ;"),
+                 r.out.constData());
+    }
+
+    void udevRule_data() {
+        QTest::addColumn<QString>("identity");
+        for (const UsbIdentityTable* table : {&KDR_BOARD_VID_PID(), &KDR_BOOTLOADER_VID_PID()})
+            for (const auto& [name, identity] : *table)
+                QTest::newRow(qPrintable(name)) << identity;
+    }
+    // Every board and bootloader of the catalogue, its serial port and its
+    // USB device, to the user at the seat.
+    void udevRule() {
+        QFETCH(QString, identity);
+        QFile rule(inRoot(QStringLiteral("usr/lib/udev/rules.d/70-ostrell.rules")));
+        QVERIFY(rule.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(rule.readAll()).split('\n');
+        const QString vendor = identity.section(':', 0, 0).toLower();
+        const QString product = identity.section(':', 1, 1).toLower();
+        for (const QString& subsystem : {QStringLiteral("tty"), QStringLiteral("usb")}) {
+            const QString attribute = subsystem == "tty" ? "ATTRS" : "ATTR";
+            const QString line =
+                QStringLiteral("SUBSYSTEM==\"%1\", %2{idVendor}==\"%3\", %2{idProduct}==\"%4\", "
+                               "TAG+=\"uaccess\"")
+                    .arg(subsystem, attribute, vendor, product);
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        }
+    }
+
+    void maintainerScripts_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("udevHere");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("installed") << "postinst"
+                                   << "configure" << true << true;
+        QTest::newRow("installed where no udev runs") << "postinst"
+                                                      << "configure" << false << false;
+        QTest::newRow("failed upgrade undone") << "postinst"
+                                               << "abort-upgrade" << true << false;
+        QTest::newRow("removed") << "postrm"
+                                 << "remove" << true << true;
+        QTest::newRow("purged") << "postrm"
+                                << "purge" << true << true;
+        QTest::newRow("upgraded") << "postrm"
+                                  << "upgrade" << true << false;
+    }
+    // The scripts as dpkg runs them, with a udevadm that notes its calls.
+    void maintainerScripts() {
+        QFETCH(QString, script);
+        QFETCH(QString, argument);
+        QFETCH(bool, udevHere);
+        QFETCH(bool, reloads);
+        QTemporaryDir dir;
+        const QString control = dir.filePath("control");
+        QCOMPARE(run(QStringLiteral("dpkg-deb"), {"-e", deb_, control}).status, 0);
+        const QFileInfo info(QDir(control).filePath(script));
+        QVERIFY2(info.isFile(), qPrintable(script));
+        // 0755, as dpkg wants its maintainer scripts.
+        const QFileDevice::Permissions rwxr_xr_x =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions ownerGroupOther =
+            rwxr_xr_x | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QCOMPARE(info.permissions() & ownerGroupOther, rwxr_xr_x);
+
+        const QString bin = dir.filePath("bin");
+        QDir().mkpath(bin);
+        const QString calls = dir.filePath("calls");
+        if (udevHere) {
+            QFile udevadm(QDir(bin).filePath("udevadm"));
+            QVERIFY(udevadm.open(QIODevice::WriteOnly));
+            udevadm.write(("#!/bin/sh\necho \"$*\" >> '" + calls + "'\n").toUtf8());
+            udevadm.close();
+            QVERIFY(udevadm.setPermissions(udevadm.permissions() | QFileDevice::ExeOwner));
+        }
+        QProcessEnvironment env;
+        env.insert("PATH", bin); // nothing else: no real udevadm is reached
+        const Run r = run(QStringLiteral("/bin/sh"), {info.filePath(), argument}, 30000, env);
+        QVERIFY2(r.status == 0, r.err.constData());
+        QFile noted(calls);
+        const QStringList made = noted.open(QIODevice::ReadOnly)
+                                     ? QString::fromUtf8(noted.readAll()).split('\n', Qt::SkipEmptyParts)
+                                     : QStringList();
+        if (!reloads) {
+            QCOMPARE(made, QStringList());
+            return;
+        }
+        QCOMPARE(made.size(), 2);
+        QCOMPARE(made.at(0), QStringLiteral("control --reload-rules"));
+        QVERIFY2(made.at(1).startsWith("trigger ") && made.at(1).contains("--subsystem-match=tty"),
+                 qPrintable(made.at(1)));
+    }
+
+    void programsAnswerTheirVersion_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("Ostrell") << "Ostrell";
+        QTest::newRow("ostrell-cli") << "ostrell-cli";
+        QTest::newRow("Trosset") << "Trosset";
+    }
+    // The package's version is the programs' own; Ostrell needs no display to say it.
+    void programsAnswerTheirVersion() {
+        QFETCH(QString, program);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        const Run r = run(inRoot("opt/ostrell/" + program), {"--version"}, 30000, env);
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QString said = QString::fromUtf8(r.out);
+        QVERIFY2(said.startsWith(program + ' ') && said.endsWith('\n') && said.count('\n') == 1,
+                 r.out.constData());
+        const QString revision = said.mid(program.size() + 1).trimmed();
+        QVERIFY(!revision.isEmpty() && revision != QLatin1String("Version inconnue"));
+
+        QString packaged =
+            QString::fromUtf8(run(QStringLiteral("dpkg-deb"), {"-f", deb_, "Version"}).out).trimmed();
+        QString stamped = revision;
+        if (QRegularExpression("^[vV][0-9]").match(stamped).hasMatch())
+            stamped.remove(0, 1); // a Debian version starts with a digit
+        QCOMPARE(packaged, stamped);
     }
 
     void unpackedCommandLineRuns() {

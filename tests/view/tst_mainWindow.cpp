@@ -95,11 +95,14 @@ private slots:
         QVERIFY(shell.widget<QPushButton>("pushButton_validerExcel")->isHidden());
         QCOMPARE(shell.view.windowTitle(), QStringLiteral("Ostrell"));
         // The build's revision in the firmware's form (tag, commits since, short
-        // hash), or the fallback when the sources had no tag.
+        // hash); the project's version when the sources had no tag; the
+        // fallback with neither.
         const QString revision = shell.widget<QLabel>("label_98")->text();
         QCOMPARE(revision, GIT_SOFTWARE_REVISION());
         static const QRegularExpression described(QStringLiteral("^\\S+-[0-9]+-[0-9a-f]{4,40}$"));
-        QVERIFY2(revision == UNKNOWN_REVISION_TEXT || described.match(revision).hasMatch(),
+        static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+        QVERIFY2(revision == UNKNOWN_REVISION_TEXT || described.match(revision).hasMatch() ||
+                     version.match(revision).hasMatch(),
                  qPrintable(revision));
     }
 

@@ -124,6 +124,18 @@ int runCheckDevice(const CliArguments& args) {
 
     const ServerTextStruct& server = check.serverText();
     const MerivaneTextStruct& merivane = check.merivaneText();
+    // Times as ISO 8601 with their offset; the page's words where there is no time.
+    QString serverLastSeen = server.lastSeen;
+    QString merivaneLastSeen = merivane.lastSeen;
+    const std::optional<DeviceCheckResult>& result = check.lastResult();
+    if (result && result->answer) {
+        const DeviceInfoStruct& answer = *result->answer;
+        if (answer.lastSeen.isValid())
+            serverLastSeen = answer.lastSeen.localText();
+        // The platform's first value is the one the page shows and judges.
+        if (!answer.lastValues.isEmpty() && answer.lastValues.first().timestamp.isValid())
+            merivaneLastSeen = answer.lastValues.first().timestamp.localText();
+    }
     printJson(
         QJsonObject{{QStringLiteral("status"), statusTextName(status)},
                     {QStringLiteral("deviceToGateway"), connectionStateName(deviceToGateway)},
@@ -132,13 +144,13 @@ int runCheckDevice(const CliArguments& args) {
                     {QStringLiteral("joinRequestStatus"), textOrNull(check.deviceText().joinRequestStatus)},
                     {QStringLiteral("gateway"),
                      QJsonObject{{QStringLiteral("provider"), textOrNull(server.gatewayProvider)},
-                                 {QStringLiteral("lastSeen"), textOrNull(server.lastSeen)},
+                                 {QStringLiteral("lastSeen"), textOrNull(serverLastSeen)},
                                  {QStringLiteral("rssi"), QJsonValue::fromVariant(server.rssi)},
                                  {QStringLiteral("snr"), QJsonValue::fromVariant(server.snr)}}},
                     {QStringLiteral("merivane"),
                      QJsonObject{{QStringLiteral("projectName"), textOrNull(merivane.projectName)},
                                  {QStringLiteral("siteName"), textOrNull(merivane.siteName)},
-                                 {QStringLiteral("lastSeen"), textOrNull(merivane.lastSeen)}}}},
+                                 {QStringLiteral("lastSeen"), textOrNull(merivaneLastSeen)}}}},
         QJsonDocument::Compact);
     return exitFor(status);
 }
@@ -173,6 +185,8 @@ int runCheckGateway(const CliArguments& args) {
     check.waitForWorker(-1);
     if (const std::exception_ptr failure = failures.failure())
         std::rethrow_exception(failure);
+    if (check.lastContact())
+        lastSeen = check.lastContact()->localText();
     printJson(QJsonObject{{QStringLiteral("status"), statusTextName(status)},
                           {QStringLiteral("lastSeen"), textOrNull(lastSeen)}},
               QJsonDocument::Compact);

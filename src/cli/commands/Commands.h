@@ -39,3 +39,7 @@ CliCommand commissionCommand();
 CliCommand settingsShowCommand();
 CliCommand settingsSetCommand();
 CliCommand settingsTestCommand();
+// Linux serial access: the udev rule for the boards' USB identities.
+CliCommand udevRuleCommand();
+// A board's configuration saved to a file that apply-config takes.
+CliCommand saveConfigCommand();

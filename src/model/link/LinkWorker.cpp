@@ -3,6 +3,7 @@
 #include "config/configFileBoard.h"
 #include "model/link/BoardReplyParser.h"
 #include "model/link/Crc16.h"
+#include "model/link/SerialAccess.h"
 #include "model/link/SerialErrors.h"
 #include "text/Utf8Validator.h"
 
@@ -266,10 +267,11 @@ std::string LinkWorker::errorText() const {
     return port_ ? port_->errorString().toStdString() : std::string("no port");
 }
 
+// The platform's text (an ioctl's) goes to the console only.
 void LinkWorker::failRead(const std::string& why, const QByteArray& received) {
-    qCWarning(lcSerial) << "Erreur de lecture du port série";
+    qCWarning(lcSerial).noquote() << "Erreur de lecture du port série:" << QString::fromStdString(why);
     portGone();
-    throw ReplyCutShortError(why, received);
+    throw ReplyCutShortError(SerialAccess::LINK_FAILED_TEXT, received);
 }
 
 // A reply over the limit: what the board still sends is dropped so the link
@@ -314,7 +316,7 @@ void LinkWorker::writeAll(const QByteArray& bytes) {
 }
 
 void LinkWorker::failWrite() {
-    const std::string why = "Write failed: " + errorText();
+    qCWarning(lcSerial).noquote() << "Write failed:" << QString::fromStdString(errorText());
     portGone();
-    throw SerialPortError(why);
+    throw SerialPortError(SerialAccess::LINK_FAILED_TEXT);
 }

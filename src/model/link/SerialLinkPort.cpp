@@ -1,18 +1,24 @@
 #include "model/link/SerialLinkPort.h"
 
+#include "model/link/SerialAccess.h"
+
 SerialLinkPort::SerialLinkPort() {
     clock_.start();
 }
 
 bool SerialLinkPort::open(const QString& name, int baudRate) {
+    openFailure_.clear();
     port_.setPortName(name);
     port_.setBaudRate(baudRate);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port_.open(QIODevice::ReadWrite))
+    if (!port_.open(QIODevice::ReadWrite)) {
+        openFailure_ = SerialAccess::openFailureText(port_.errorString(), name,
+                                                     port_.error() == QSerialPort::PermissionError);
         return false;
+    }
     port_.setDataTerminalReady(true);
     port_.setRequestToSend(true);
     port_.clear(QSerialPort::AllDirections);

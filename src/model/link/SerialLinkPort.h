@@ -22,11 +22,16 @@ public:
     qint64 read(char* into, qint64 maxBytes) override { return port_.read(into, maxBytes); }
     void discardInput() override;
     bool failed() const override;
-    void clearError() override { port_.clearError(); }
-    QString errorString() const override { return port_.errorString(); }
+    void clearError() override {
+        port_.clearError();
+        openFailure_.clear();
+    }
+    QString errorString() const override { return openFailure_.isEmpty() ? port_.errorString() : openFailure_; }
     qint64 nowMs() const override { return clock_.elapsed(); }
 
 private:
     QSerialPort port_;
+    // A refused open, with what to do about it when access rights are why.
+    QString openFailure_;
     QElapsedTimer clock_;
 };

@@ -8,10 +8,27 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
 namespace {
+// ISO 8601 with the offset of the zone the program ran in (every fraction
+// digit the service sent).
+void checkLocalIsoTime(const QJsonValue& value, const QString& offset) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)(\\.\\d+)?([+-]\\d\\d:\\d\\d)$")
+            .match(value.toString());
+    QVERIFY2(m.hasMatch(), qPrintable(value.toString()));
+    QCOMPARE(m.captured(3), offset);
+    const QDateTime at = QDateTime::fromString(m.captured(1) + m.captured(3), Qt::ISODate);
+    QVERIFY2(at.isValid(), qPrintable(value.toString()));
+}
+
+// A zone away from UTC with a half-hour offset and no summer time.
+const QByteArray TIME_ZONE = "Asia/Kolkata";
+const QString TIME_ZONE_OFFSET = QStringLiteral("+05:30");
+
 const QString BOARD_DEV_EUI = QStringLiteral("0011223344556677");
 const QString GATEWAY_EUI = QStringLiteral("A840411D2F8C4150");
 // The simulated board's AppKey, which no report may hold.
@@ -214,6 +231,16 @@ private slots:
             QVERIFY(!o.value("gateway").toObject().value("lastSeen").toString().isEmpty());
     }
 
+    // Times in ISO 8601 with the offset of the computer's zone.
+    void checkDevice_timesWithTheirOffset() {
+        service->control("device " + BOARD_DEV_EUI + " on-time");
+        qputenv("TZ", TIME_ZONE);
+        const QJsonObject o = checkDevice().last();
+        qunsetenv("TZ");
+        checkLocalIsoTime(o.value("gateway").toObject().value("lastSeen"), TIME_ZONE_OFFSET);
+        checkLocalIsoTime(o.value("merivane").toObject().value("lastSeen"), TIME_ZONE_OFFSET);
+    }
+
     // --report writes the report the page saves, into a folder made for it;
     // its path is told before the outcome. A folder that cannot be made is
     // a failure said on standard error.
@@ -318,6 +345,12 @@ private slots:
         QCOMPARE(service->requests().size(), requests);
         QVERIFY(!r.out.contains(CheckService::TOKEN.toUtf8()) &&
                 !r.err.contains(CheckService::TOKEN.toUtf8()));
+        if (lastSeenShown) {
+            QProcessEnvironment zoned = service->environment();
+            zoned.insert("TZ", QString::fromLatin1(TIME_ZONE));
+            checkLocalIsoTime(cli({"check-gateway", typed}, zoned).last().value("lastSeen"),
+                              TIME_ZONE_OFFSET);
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 // that stays silent during a live graph is told once, and the graph goes on.
 
 #include "UnplugBench.h"
+#include "model/link/SerialAccess.h"
 #include "view/shell/OstrellApplication.h"
 
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !bench.graph().measuringLoopActive(); }, 5000));
         QTRY_VERIFY_WITH_TIMEOUT(!bench.shell->workingAreaShown(), 5000);
         bench.checkLinkLeftAlone();
+        // In words, not the system's ioctl text.
+        QVERIFY(bench.shown->texts.contains(View::SERIAL_FAILURE_TEXT + SerialAccess::LINK_FAILED_TEXT));
 
         bench.replugAndConnect();
         bench.plot()->clearData();
