@@ -50,7 +50,8 @@ endif()
 set(OSTRELL_UDEV_RULE ${CMAKE_BINARY_DIR}/packaging/70-ostrell.rules)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 add_custom_command(OUTPUT ${OSTRELL_UDEV_RULE}
-  COMMAND ostrell-cli udev-rule ${OSTRELL_UDEV_RULE}
+  # A sanitizer build's leak check at exit must not fail the build.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:ostrell-cli> udev-rule ${OSTRELL_UDEV_RULE}
   DEPENDS ostrell-cli
   COMMENT "Writing the udev rule"
   VERBATIM)

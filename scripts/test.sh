@@ -14,6 +14,9 @@ bash scripts/format.sh --check
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths are taken relative to the clone, so every clone on this machine
+  # shares the cache, wherever it is.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 fi
 
 build=${OSTRELL_BUILD_DIR:-$root/build}
