@@ -372,7 +372,8 @@ private slots:
     }
 
     void setup_showsFolderAndUsedMemory() {
-        SimulatedBoard board({"--dump-frames", "5000"});
+        // 20000 frames of 19 bytes: 4.5 % of the simulated board's 8 MB.
+        SimulatedBoard board({"--dump-frames", "20000"});
         setVirtualPorts({board.virtualPortEntry(PELORN_USB)});
         Shell shell;
         shell.model.serial.setPauseAfterExchange(0);

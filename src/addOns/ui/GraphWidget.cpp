@@ -146,6 +146,28 @@ void GraphWidget::redrawNow() {
     replot();
 }
 
+bool GraphWidget::savePngWithCaptions(const QString& path, const QString& title, const QString& xLabel,
+                                      const QString& yLabel) {
+    // A picture read away from the program says what it shows; the screen
+    // keeps its own, barer look.
+    const QString screenXLabel = xAxis->label();
+    const QString screenYLabel = yAxis->label();
+    plotLayout()->insertRow(0);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    auto* titleElement = new QCPTextElement(this, title, titleFont);
+    plotLayout()->addElement(0, 0, titleElement);
+    xAxis->setLabel(xLabel);
+    yAxis->setLabel(yLabel);
+    const bool saved = savePng(path);
+    plotLayout()->remove(titleElement);
+    plotLayout()->simplify();
+    xAxis->setLabel(screenXLabel);
+    yAxis->setLabel(screenYLabel);
+    replot();
+    return saved;
+}
+
 void GraphWidget::scheduleRedraw() {
     if (!redrawTimer_.isActive())
         redrawTimer_.start();
