@@ -161,7 +161,8 @@ void View::fitToScreen() {
     if (!shown)
         return;
     const QRect available = shown->availableGeometry();
-    const QSize size = initialSize(available.size()).expandedTo(minimumSizeHint());
+    // The layout keeps the window at least as large as its pages need.
+    const QSize size = initialSize(available.size());
     resize(size);
     // A window as large as the screen starts where all of it shows.
     if (size != DEFAULT_SIZE)

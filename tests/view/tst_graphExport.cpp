@@ -103,9 +103,11 @@ private slots:
 
         const QImage png(dir.filePath("run.png"));
         QVERIFY(!png.isNull());
-        QCOMPARE(png.size(), graph()->size());
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS"))
+            png.save(QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS")).filePath("graph export.png"));
+        QCOMPARE(png.size(), graph()->size().expandedTo(GraphWidget::EXPORT_MIN_SIZE));
         // The picture carries its title and axis captions; the screen keeps its own look.
-        QVERIFY(png.convertToFormat(screen.format()) != screen);
+        QVERIFY(png.convertToFormat(screen.format()) != screen.scaled(png.size()));
         QCOMPARE(graph()->plotLayout()->rowCount(), 1);
         QVERIFY(graph()->xAxis->label().isEmpty());
         QCOMPARE(graph()->yAxis->label(), QStringLiteral("mA"));

@@ -159,7 +159,10 @@ bool GraphWidget::savePngWithCaptions(const QString& path, const QString& title,
     plotLayout()->addElement(0, 0, titleElement);
     xAxis->setLabel(xLabel);
     yAxis->setLabel(yLabel);
-    const bool saved = savePng(path);
+    // Read away from the window, a picture as narrow as a small window's
+    // plot would cut its title.
+    const QSize picture = size().expandedTo(EXPORT_MIN_SIZE);
+    const bool saved = savePng(path, picture.width(), picture.height());
     plotLayout()->remove(titleElement);
     plotLayout()->simplify();
     xAxis->setLabel(screenXLabel);

@@ -38,8 +38,10 @@ public:
     const std::vector<double>& xData() const { return xs_; }
     const std::vector<double>& yData() const { return ys_; }
 
-    // Saves the plot as shown, at its size, as a PNG with a title row above
-    // it and the two axes labelled; the screen is left as it was.
+    // Saves the plot as shown, at its size but at least EXPORT_MIN_SIZE, as
+    // a PNG with a title row above it and the two axes labelled; the screen
+    // is left as it was.
+    static constexpr QSize EXPORT_MIN_SIZE{960, 540};
     bool savePngWithCaptions(const QString& path, const QString& title, const QString& xLabel,
                              const QString& yLabel);
 
