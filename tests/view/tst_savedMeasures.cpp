@@ -366,6 +366,11 @@ private slots:
         QVERIFY(shown[shown.size() - 2] < 100);
         QVERIFY2(label->text().endsWith(QStringLiteral(", 100 % of the used memory")),
                  qPrintable(label->text()));
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS")) {
+            page.shell->widget<QTabWidget>("tabWidget_2")->setCurrentIndex(3);
+            page.shell->view.grab().save(
+                QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS")).filePath("dump progress.png"));
+        }
 
         page.shell->clickConnect();
         QVERIFY(label->text().isEmpty());
