@@ -23,6 +23,7 @@ const QString DataVisualizationView::NO_VALUE_TEXT = QStringLiteral("no value");
 const QString DataVisualizationView::EXPORT_DIALOG_TITLE = QStringLiteral("Export the graph");
 const QString DataVisualizationView::EXPORTED_TEXT = QStringLiteral("Graph exported to %1 and %2");
 const QString DataVisualizationView::NOT_EXPORTED_TEXT = QStringLiteral("Graph not exported: %1");
+const QString DataVisualizationView::TIME_AXIS_LABEL = QStringLiteral("time since start (s)");
 const QString DataVisualizationView::NOTHING_TO_EXPORT_TEXT =
     QStringLiteral("Nothing to export: the graph has no points");
 
@@ -128,8 +129,10 @@ void DataVisualizationView::exportGraph(const QString& csvPath) {
         return;
     }
     const QString pngPath = pngPathOf(csvPath);
+    GraphExport::RunFacts facts = viewModel_.runFacts();
+    facts.unit = graph->yAxis->label();
     try {
-        GraphExport::writeCsv(csvPath, graph->xData(), graph->yData(), graph->yAxis->label());
+        GraphExport::writeCsv(csvPath, facts, graph->xData(), graph->yData());
     } catch (const GraphExportError& e) {
         userInteraction_.setDebugText(NOT_EXPORTED_TEXT.arg(QString::fromUtf8(e.what())));
         userInteraction_.failToAction();
@@ -137,7 +140,10 @@ void DataVisualizationView::exportGraph(const QString& csvPath) {
     }
     // What is on screen, points that came since the last redraw included.
     graph->redrawNow();
-    if (!graph->savePng(pngPath)) {
+    if (!graph->savePngWithCaptions(pngPath, GraphExport::title(facts), TIME_AXIS_LABEL,
+                                    facts.unit.isEmpty()
+                                        ? facts.channel
+                                        : QStringLiteral("%1 (%2)").arg(facts.channel, facts.unit))) {
         userInteraction_.setDebugText(
             NOT_EXPORTED_TEXT.arg(QStringLiteral("%1 cannot be written").arg(pngPath)));
         userInteraction_.failToAction();

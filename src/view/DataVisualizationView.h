@@ -45,6 +45,8 @@ public:
     static const QString EXPORTED_TEXT;     // %1 CSV path, %2 PNG path
     static const QString NOT_EXPORTED_TEXT; // %1 why
     static const QString NOTHING_TO_EXPORT_TEXT;
+    // The exported picture's horizontal axis (the screen's has none).
+    static const QString TIME_AXIS_LABEL;
     void exportGraph(const QString& csvPath);
     static QString pngPathOf(const QString& csvPath);
 

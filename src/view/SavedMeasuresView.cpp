@@ -55,6 +55,7 @@ void SavedMeasuresView::wire(UserInteractionDisplay& userInteraction) {
             &SavedMeasuresView::enableWaitingSpinner);
     connect(vm, &SavedMeasuresViewModel::signal_readRunning, this, &SavedMeasuresView::showReadRunning);
     connect(vm, &SavedMeasuresViewModel::signal_dumpReceived, this, &SavedMeasuresView::showReceived);
+    connect(vm, &SavedMeasuresViewModel::signal_dumpProgressText, ui_.label_DumpProgress, &QLabel::setText);
     connect(vm, &SavedMeasuresViewModel::signal_DebugText, &userInteraction,
             &UserInteractionDisplay::setDebugText);
     connect(vm, &SavedMeasuresViewModel::signal_FailToAction, &userInteraction,
@@ -66,6 +67,7 @@ void SavedMeasuresView::setup() {
     pushButton_ShowGraph->hide();
     ui_.textEdit_SavedFileLocation->setPlainText(QDir::toNativeSeparators(viewModel_.currentFolder()));
     ui_.label_OccupiedSpace->setText(model_.lastDefaultParameters.ExternalFlashOccupiedSpace);
+    ui_.label_DumpProgress->clear();
 }
 
 void SavedMeasuresView::open_file_dialog() {

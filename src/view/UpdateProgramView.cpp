@@ -11,20 +11,17 @@
 
 const QString UpdateProgramView::POPUP_TITLE = QStringLiteral("Information");
 
-namespace {
-// A ring wide enough for "Verify" over "100%" inside its 64-pixel holder.
-constexpr int SPINNER_INNER_RADIUS = 20;
-constexpr int SPINNER_TEXT_POINT_SIZE = 7;
-} // namespace
-
 UpdateProgramView::UpdateProgramView(UiUpdateProgramZone& ui, UserInteractionDisplay& userInteraction,
                                      Model& model, QObject* parent)
     : QObject(parent), ui_(ui), viewModel_(model) {
+    // The flash tool's percentage reads at the window's font: the ring opens
+    // around the widest phase, and its holder grows to hold the ring.
     WaitingSpinner* spinner = ui_.widget_Spinner;
-    spinner->setInnerRadius(SPINNER_INNER_RADIUS);
-    QFont font = spinner->font();
-    font.setPointSize(SPINNER_TEXT_POINT_SIZE);
-    spinner->setFont(font);
+    spinner->setTextRoom(
+        {progressText(UpdateProgramViewModel::phaseName(FirmwareUpload::Phase::Writing), 100),
+         progressText(UpdateProgramViewModel::phaseName(FirmwareUpload::Phase::Verifying), 100)});
+    if (QWidget* holder = spinner->parentWidget())
+        holder->setFixedSize(holder->size().expandedTo(spinner->size()));
 
     UpdateProgramViewModel* vm = &viewModel_;
     connect(ui_.pushButton_checkForUpdate, &QPushButton::clicked, vm,
@@ -62,9 +59,13 @@ void UpdateProgramView::show_popup(const QString& message) {
     box.exec();
 }
 
-void UpdateProgramView::showProgress(const QString& phase, int percent) {
+QString UpdateProgramView::progressText(const QString& phase, int percent) {
     const QString value = QString::number(percent) + QLatin1Char('%');
-    ui_.widget_Spinner->setText(phase.isEmpty() ? value : phase + QLatin1Char('\n') + value);
+    return phase.isEmpty() ? value : phase + QLatin1Char('\n') + value;
+}
+
+void UpdateProgramView::showProgress(const QString& phase, int percent) {
+    ui_.widget_Spinner->setText(progressText(phase, percent));
 }
 
 void UpdateProgramView::enableButtons(bool isEnabled) {

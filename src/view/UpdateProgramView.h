@@ -26,6 +26,8 @@ public:
     void show_popup(const QString& message);
     // "Write" / "Verify" over the percentage, inside the spinner.
     void showProgress(const QString& phase, int percent);
+    // What the spinner shows: "Write\n45%", or "45%" without a phase.
+    static QString progressText(const QString& phase, int percent);
     void enableButtons(bool isEnabled);
 
 private:

@@ -30,9 +30,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QThread>
 
@@ -50,6 +53,7 @@ View::View(ViewModel& viewModel, QWidget* parent)
     : QMainWindow(parent), viewModel_(viewModel), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     setWindowTitle(WINDOW_TITLE);
+    fitToScreen();
     ui_->tabWidget_2->setTabVisible(BATTERY_LIFE_TAB_INDEX, false);
 
     connectionZone_ = std::make_unique<UiConnectionZone>(*ui_);
@@ -139,6 +143,9 @@ void View::wire() {
                 dataVisualizationView_->stopGraph();
                 viewModel_.connect();
             }));
+    // A row activated (double-click, Enter) connects as the button does, with
+    // everything else that listens to the button.
+    connect(devices, &QListView::activated, connectionZone_->pushButton_Connect, &QPushButton::click);
     // A status the Update program page showed for the previous board goes at Connect.
     connect(connectionZone_->pushButton_Connect, &QPushButton::clicked, updateProgramView_,
             [this] { updateProgramView_->viewModel().connectionChanged(); });
@@ -169,6 +176,23 @@ void View::wire() {
             guarded(dataVisualizationView_, &DataVisualizationView::setup));
     connect(sensorConfigView_, &SensorConfigView::signal_UpdateSendingConfigZone, wirelessConfigView_,
             guarded(wirelessConfigView_, &WirelessConfigView::setup));
+}
+
+QSize View::initialSize(const QSize& available) {
+    return DEFAULT_SIZE.boundedTo(available - FRAME_ALLOWANCE);
+}
+
+void View::fitToScreen() {
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The layout keeps the window at least as large as its pages need.
+    const QSize size = initialSize(available.size());
+    resize(size);
+    // A window as large as the screen starts where all of it shows.
+    if (size != DEFAULT_SIZE)
+        move(available.topLeft() + QPoint(qMax(0, (available.width() - size.width()) / 2), 0));
 }
 
 void View::loadLogo() {

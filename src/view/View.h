@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
 #include <QThreadPool>
 #include <exception>
 #include <memory>
@@ -63,6 +64,12 @@ public:
     static constexpr int MESSAGE_WORKER_STOP_MS = 500;
     static constexpr int SHUTDOWN_WAIT_MS = 1000;
 
+    // The window's first size: the Designer size where the screen has room
+    // for it, else the screen's available area less a window frame.
+    static constexpr QSize DEFAULT_SIZE{1455, 762};
+    static constexpr QSize FRAME_ALLOWANCE{16, 40};
+    static QSize initialSize(const QSize& available);
+
     // The message handle_exception shows for a failure.
     static QString failureMessage(std::exception_ptr failure);
 
@@ -90,6 +97,7 @@ protected:
 private:
     void wire();
     void loadLogo();
+    void fitToScreen();
     void stopMessageWorker();
 
     ViewModel& viewModel_;

@@ -7,6 +7,7 @@
 #include "viewModel/shell/FailureGuard.h"
 #include "viewModel/readMeasureContinuouslyThread.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -97,6 +98,9 @@ void DataVisualizationViewModel::clearGraph() {
 void DataVisualizationViewModel::startRun() {
     indexRunning_ = indexSelected_;
     startTime_.start();
+    // What an export of this run says it measured, whatever is connected later.
+    runFacts_ = GraphExport::RunFacts{model_.connectedBoardName, model_.lastDefaultParameters.DevEUI,
+                                      runningChannelLabel(), QDateTime::currentDateTimeUtc(), QString()};
     ++run_;
     silentExchanges_ = 0;
     emit signal_EnableChannelSelection(false);

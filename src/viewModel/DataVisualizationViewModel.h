@@ -9,6 +9,7 @@
 // its last exchange before the next loop begins, without blocking the window.
 
 #include "config/BoardSendingProtocol.h"
+#include "model/measures/GraphExport.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -72,6 +73,8 @@ public:
     const GenericParametersList& currentReadConfig() const { return currentReadConfig_; }
     // Legend label of the channel measured: "channel 2".
     QString runningChannelLabel() const;
+    // Board, channel and start of the last run, for its export (no unit).
+    const GraphExport::RunFacts& runFacts() const { return runFacts_; }
     // A measuring loop is still passing (it may be stopped and finishing its
     // last exchange).
     bool measuringLoopActive() const;
@@ -101,6 +104,7 @@ private:
     int indexRunning_ = -1;
     GenericParametersList currentReadConfig_;
     QElapsedTimer startTime_;
+    GraphExport::RunFacts runFacts_;
     quint64 run_ = 0;
     quint64 loopRun_ = 0;
     bool launchPending_ = false;

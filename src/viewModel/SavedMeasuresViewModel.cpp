@@ -55,8 +55,11 @@ SavedMeasuresViewModel::SavedMeasuresViewModel(Model& model, QObject* parent)
     : QObject(parent), model_(model), currentFolder_(defaultFolder()) {
     // Emitted on the link thread during the dump; queued here.
     connect(&model_.serial, &SerialCom::signal_dumpProgress, this, [this](qint64 bytes) {
-        if (reading_)
-            emit signal_dumpReceived(bytes);
+        if (!reading_)
+            return;
+        emit signal_dumpReceived(bytes);
+        dumpProgress_.update(bytes, dumpClock_.elapsed());
+        emit signal_dumpProgressText(dumpProgress_.text());
     });
 }
 
@@ -113,6 +116,10 @@ void SavedMeasuresViewModel::startTask(const QString& jobName, LinkOperation ope
 void SavedMeasuresViewModel::readDataStart() {
     startTask(READ_JOB_NAME, &SerialCom::readFlash, &SavedMeasuresViewModel::readDataEnd);
     reading_ = true;
+    const DefaultParameters& board = model_.lastDefaultParameters;
+    dumpProgress_ = DumpProgress(board.ExternalFlashSize, board.ExternalFlashOccupiedSpace);
+    dumpClock_.start();
+    emit signal_dumpProgressText(dumpProgress_.text());
     emit signal_readRunning(true);
 }
 
@@ -149,6 +156,9 @@ void SavedMeasuresViewModel::readDataEnd(bool isError, const QVariant& data) {
     }
     const QByteArray dump = data.toByteArray();
     qCInfo(lcSavedMeasuresPage) << "Flash dump received:" << dump.size() << "bytes";
+    dumpProgress_.update(dump.size(), dumpClock_.elapsed());
+    dumpProgress_.finish();
+    emit signal_dumpProgressText(dumpProgress_.text());
     qCDebug(lcSavedMeasuresPage).noquote() << dump;
     if (dump.isEmpty()) {
         // A board that stays silent is not an empty flash.

@@ -8,6 +8,9 @@
 // message until it has ended. The buttons stay usable. A dump can be
 // cancelled; nothing is written then.
 
+#include "model/measures/DumpProgress.h"
+
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -78,6 +81,9 @@ signals:
     void signal_readRunning(bool isRunning);
     // Bytes of the dump received so far, while a dump arrives.
     void signal_dumpReceived(qint64 bytes);
+    // How far the dump has come against the memory the board said it uses,
+    // and the time left when it can be judged (DumpProgress::text).
+    void signal_dumpProgressText(const QString& text);
     // A Read data that saved a file: its path.
     void signal_fileSaved(const QString& path);
 
@@ -92,6 +98,8 @@ private:
     QString currentFolder_;
     bool taskRunning_ = false;
     bool reading_ = false;
+    DumpProgress dumpProgress_{QString(), QString()};
+    QElapsedTimer dumpClock_;
     QMetaObject::Connection resultConnection_;
     // Last: on destruction the pool is joined while the rest still exists.
     QThreadPool pool_;

@@ -194,6 +194,29 @@ private slots:
         QCOMPARE(pelorn.receivedCommands(), (QStringList{"read debug", "read flash", "", ""}));
     }
 
+    // Away from a terminal the dump's progress is a short log: a line as it
+    // starts and one a tenth, each against the memory the board said it uses,
+    // the last at 100 %.
+    void dumpProgress_aLineEachTenth() {
+        SimulatedBoard pelorn({"--dump-frames", "20000"});
+        QTemporaryDir out;
+        const Run r = cli({"dump", "--port", pelorn.path(), "--out", out.path()},
+                          pelorn.virtualPortEntry("239A:800C").toUtf8());
+        QCOMPARE(r.status, 0);
+        QList<int> percents;
+        static const QRegularExpression line(
+            QStringLiteral("^\\S+ [kM]?B received, (\\d+) % of the used memory"));
+        for (const QByteArray& text : r.err.split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(text));
+            if (m.hasMatch())
+                percents.append(m.captured(1).toInt());
+        }
+        QVERIFY2(percents.size() >= 2 && percents.size() <= 12, r.err.constData());
+        QCOMPARE(percents.last(), 100);
+        for (int i = 1; i < percents.size(); ++i)
+            QVERIFY2(percents[i] / 10 > percents[i - 1] / 10 || percents[i] == 100, r.err.constData());
+    }
+
     // A board pausing mid-dump: what arrived is saved and kept as received,
     // and the exit status says the dump is incomplete.
     void dumpIncomplete() {

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -128,6 +129,66 @@ private slots:
         QCOMPARE(visibleTabTexts(shell.widget<QTabWidget>("tabWidget_2")).size(), 5);
         DebugLineRecorder shown(shell.debugLine());
         QVERIFY(shown.waitFor(OPENED));
+    }
+
+    // The first size fits the screen's free area, frame included.
+    void initialSize_fitsTheScreen_data() {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("desktop screen") << QSize(1920, 1040) << QSize(1455, 762);
+        QTest::newRow("1366 x 768 laptop with a task bar") << QSize(1366, 728) << QSize(1350, 688);
+        QTest::newRow("1280 x 720 screen") << QSize(1280, 720) << QSize(1264, 680);
+        QTest::newRow("just room for the default") << QSize(1471, 802) << QSize(1455, 762);
+    }
+    void initialSize_fitsTheScreen() {
+        QFETCH(QSize, available);
+        QFETCH(QSize, expected);
+        QCOMPARE(View::initialSize(available), expected);
+    }
+
+    void window_startsWithinTheScreen() {
+        Shell shell;
+        const QRect available = shell.view.screen()->availableGeometry();
+        const QSize expected = View::initialSize(available.size()).expandedTo(shell.view.minimumSizeHint());
+        QCOMPARE(shell.view.size(), expected);
+        // The test screen is narrower than the default; the pages scroll instead.
+        QVERIFY(shell.view.width() <= available.width());
+    }
+
+    // Activating a row connects that row's board, as the Connect button does.
+    void activatedRowConnects_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Return") << "Return";
+    }
+    void activatedRowConnects() {
+        QFETCH(QString, gesture);
+        SimulatedBoard pelorn;
+        SimulatedBoard carvet(QStringList{"--kind", "CARVET", "--pcb", "4.2"});
+        setVirtualPorts({pelorn.virtualPortEntry(PELORN_USB), carvet.virtualPortEntry(CARVET_USB)});
+        Shell shell;
+        const int carvetRow = shell.deviceRows().indexOf("CARVET / " + carvet.path());
+        QVERIFY(carvetRow >= 0);
+        QVERIFY(!shell.workingAreaShown());
+        QListView* list = shell.deviceList();
+        const QModelIndex row = list->model()->index(carvetRow, 0);
+
+        if (gesture == QLatin1String("double-click")) {
+            const QPoint at = list->visualRect(row).center();
+            // A double-click is a press and release, then a double-click event.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            list->setFocus();
+            shell.selectRow(carvetRow);
+            QTest::keyClick(list, gesture == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return);
+        }
+
+        QVERIFY(shell.workingAreaShown());
+        QVERIFY(shell.model.serial.isOpen());
+        QCOMPARE(shell.model.COM_PORT_SELECTED, carvet.path());
+        QCOMPARE(shell.model.connectedBoardName, QStringLiteral("CARVET"));
     }
 
     void connectFailure_data() {

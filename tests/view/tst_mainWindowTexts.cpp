@@ -1,19 +1,58 @@
-// The main window at its default size, connected to a simulated board: every
-// caption, choice and value of every page shows whole, in the fonts the test
-// platform gives (larger than most desktops').
+// The main window at its default size and at a small laptop's, connected to a
+// simulated board: every caption, choice and value of every page shows whole,
+// in the fonts the test platform gives (larger than most desktops'). Where a
+// page needs more room than the window gives, it scrolls instead.
 #include "view/sensorConfig/tst_sensorConfigFixture.h"
+
+#include "addOns/ui/WaitingSpinner.h"
+#include "view/UpdateProgramView.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <cmath>
 
 namespace {
 const QSize DEFAULT_SIZE(1455, 762);
+const QSize LAPTOP_SIZE(1280, 720);
+
+// The window at `size`, its layouts settled.
+bool resizeTo(QWidget* window, const QSize& size) {
+    window->resize(size);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    return window->size() == size;
+}
+
+// Widgets that reach outside the window without a scroll area to bring them
+// into view: they would be cut off.
+QStringList outsideTheWindow(QWidget* window) {
+    QStringList faults;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            scrolled = scrolled || qobject_cast<QScrollArea*>(p) != nullptr;
+        if (scrolled)
+            continue;
+        const QRect placed(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(placed))
+            faults.append(QStringLiteral("%1 at %2,%3 %4x%5")
+                              .arg(w->objectName())
+                              .arg(placed.x())
+                              .arg(placed.y())
+                              .arg(placed.width())
+                              .arg(placed.height()));
+    }
+    return faults;
+}
 
 // Why `label` cuts its text; empty when the text shows whole.
 QString labelFault(const QLabel* label) {
@@ -89,6 +128,7 @@ class TestMainWindowTexts : public QObject {
 private slots:
     // Each page, after a read of a board with a 16-digit serial number.
     void everyPageShowsItsTexts_data() {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("config");
         QTest::addColumn<int>("page");
@@ -96,34 +136,75 @@ private slots:
         const QStringList pelorn{"1 2 6 0 4 5 9 0.0 0.0 2.5 -1.0", "2 2 4 14 0 2 7"};
         const QStringList carvet{"1 2 22 0 0 5 9 0.0 100.0 0.5 20.0 1650.0 2700.0", "1 2 4 0 0 2 7",
                                  "2 2 22 0 0 5 9 0.0 50.0 0.5 20.0 1650.0 2700.0", "2 2 4 0 0 3 7"};
-        QTest::newRow("Pelorn editor") << "PELORN" << pelorn << 0 << 0;
-        QTest::newRow("Carvet editor") << "CARVET" << carvet << 0 << 0;
-        QTest::newRow("live graph") << "CARVET" << carvet << 1 << 0;
-        for (int wireless = 0; wireless < 4; ++wireless)
-            QTest::addRow("wireless page %d", wireless) << "PELORN" << pelorn << 2 << wireless;
-        QTest::newRow("saved measures") << "PELORN" << pelorn << 3 << 0;
-        QTest::newRow("update program") << "PELORN" << pelorn << 4 << 0;
+        for (const auto& [sizeName, size] :
+             {std::pair{"default", DEFAULT_SIZE}, std::pair{"laptop", LAPTOP_SIZE}}) {
+            QTest::addRow("%s: Pelorn editor", sizeName) << size << "PELORN" << pelorn << 0 << 0;
+            QTest::addRow("%s: Carvet editor", sizeName) << size << "CARVET" << carvet << 0 << 0;
+            QTest::addRow("%s: live graph", sizeName) << size << "CARVET" << carvet << 1 << 0;
+            for (int wireless = 0; wireless < 4; ++wireless)
+                QTest::addRow("%s: wireless page %d", sizeName, wireless)
+                    << size << "PELORN" << pelorn << 2 << wireless;
+            QTest::addRow("%s: saved measures", sizeName) << size << "PELORN" << pelorn << 3 << 0;
+            QTest::addRow("%s: update program", sizeName) << size << "PELORN" << pelorn << 4 << 0;
+        }
     }
     void everyPageShowsItsTexts() {
+        QFETCH(QSize, size);
         QFETCH(QString, kind);
         QFETCH(QStringList, config);
         QFETCH(int, page);
         QFETCH(int, wirelessPage);
         ConfigBench bench(kind, kind == QLatin1String("PELORN") ? "3.7" : "4.2", config);
         bench.connectBoard();
-        QCOMPARE(bench.view->size(), DEFAULT_SIZE);
         QCOMPARE(bench.zone().defaultParametersZone.textEdit_DevEUI->text().size(), 16);
         tabs(bench, "tabWidget_2")->setCurrentIndex(page);
         tabs(bench, "tabWidget_3")->setCurrentIndex(wirelessPage);
+        QVERIFY2(resizeTo(bench.view.get(), size),
+                 qPrintable(QStringLiteral("the window cannot be smaller than %1x%2")
+                                .arg(bench.view->minimumSizeHint().width())
+                                .arg(bench.view->minimumSizeHint().height())));
+        const QStringList clipped = clippedTexts(bench.view.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+        const QStringList outside = outsideTheWindow(bench.view.get());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS"))
+            bench.view->grab().save(QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS"))
+                                        .filePath(QString::fromLatin1(QTest::currentDataTag()) + ".png"));
+    }
+
+    void connectionColumnBeforeConnect_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << DEFAULT_SIZE;
+        QTest::newRow("laptop") << LAPTOP_SIZE;
+    }
+    void connectionColumnBeforeConnect() {
+        QFETCH(QSize, size);
+        ConfigBench bench("CARVET", "4.2");
+        QVERIFY(resizeTo(bench.view.get(), size));
         const QStringList clipped = clippedTexts(bench.view.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     }
 
-    void connectionColumnBeforeConnect() {
-        ConfigBench bench("CARVET", "4.2");
-        QCOMPARE(bench.view->size(), DEFAULT_SIZE);
-        const QStringList clipped = clippedTexts(bench.view.get());
-        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    // The flash tool's percentage reads at the window's own font, inside a
+    // ring that its holder shows whole.
+    void uploadSpinnerTextReadsAtTheWindowFont() {
+        ConfigBench bench("PELORN", "3.7");
+        bench.connectBoard();
+        tabs(bench, "tabWidget_2")->setCurrentIndex(4);
+        auto* spinner = bench.view->findChild<WaitingSpinner*>(QStringLiteral("label_53_spinner"));
+        QVERIFY(spinner);
+        QCOMPARE(spinner->font().pointSizeF(), bench.view->font().pointSizeF());
+        spinner->start();
+        spinner->setText(UpdateProgramView::progressText(QStringLiteral("Verify"), 100));
+        QVERIFY(spinner->parentWidget()->rect().contains(spinner->geometry()));
+        const QSize text = spinner->fontMetrics()
+                               .boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, spinner->text())
+                               .size();
+        QVERIFY(std::hypot(text.width(), text.height()) / 2.0 <= spinner->innerRadius());
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS"))
+            bench.view->grab().save(
+                QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS")).filePath("upload spinner.png"));
+        spinner->stop();
     }
 
     void deviceListShowsUsualPortRows_data() {

@@ -88,11 +88,19 @@ void BoardState::eraseFlash() {
     customDump.clear();
 }
 
+long BoardState::occupiedPercent() const {
+    // A stored frame: a length byte, a 4-byte time, then the payload of dumpText().
+    const long long frameBytes = 5 + (kind == "SUMBRA" ? 20 : 14);
+    const long long flashBytes = 8LL * 1024 * 1024;
+    const long long used = static_cast<long long>(dumpFrames) * frameBytes;
+    return static_cast<long>(std::min<long long>(100, (used * 100 + flashBytes - 1) / flashBytes));
+}
+
 std::string BoardState::readDebugReply() const {
     return "PCB revision = " + pcb + "\n" + "Software revision: " + software + "\n" + "DevEUI: " + devEui +
            "\n" + "External flash size: 8 MB\n" +
-           "External flash occupied space: " + std::to_string(std::min<long>(100, dumpFrames / 1000)) +
-           " %\n" + "Wakeup period: " + std::to_string(periodMinutes / 60) + "h " +
+           "External flash occupied space: " + std::to_string(occupiedPercent()) + " %\n" +
+           "Wakeup period: " + std::to_string(periodMinutes / 60) + "h " +
            std::to_string(periodMinutes % 60) + "m 0s\n";
 }
 

@@ -49,6 +49,8 @@ struct BoardState {
     // `position` indexes entries.
     std::string measureReply(int position) const;
     std::string dumpText() const;
+    // The share of its 8 MB flash the frames of dumpText() take, rounded up.
+    long occupiedPercent() const;
 
     std::string kind;
     std::string pcb;

@@ -146,6 +146,31 @@ void GraphWidget::redrawNow() {
     replot();
 }
 
+bool GraphWidget::savePngWithCaptions(const QString& path, const QString& title, const QString& xLabel,
+                                      const QString& yLabel) {
+    // A picture read away from the program says what it shows; the screen
+    // keeps its own, barer look.
+    const QString screenXLabel = xAxis->label();
+    const QString screenYLabel = yAxis->label();
+    plotLayout()->insertRow(0);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    auto* titleElement = new QCPTextElement(this, title, titleFont);
+    plotLayout()->addElement(0, 0, titleElement);
+    xAxis->setLabel(xLabel);
+    yAxis->setLabel(yLabel);
+    // Read away from the window, a picture as narrow as a small window's
+    // plot would cut its title.
+    const QSize picture = size().expandedTo(EXPORT_MIN_SIZE);
+    const bool saved = savePng(path, picture.width(), picture.height());
+    plotLayout()->remove(titleElement);
+    plotLayout()->simplify();
+    xAxis->setLabel(screenXLabel);
+    yAxis->setLabel(screenYLabel);
+    replot();
+    return saved;
+}
+
 void GraphWidget::scheduleRedraw() {
     if (!redrawTimer_.isActive())
         redrawTimer_.start();

@@ -38,6 +38,13 @@ public:
     const std::vector<double>& xData() const { return xs_; }
     const std::vector<double>& yData() const { return ys_; }
 
+    // Saves the plot as shown, at its size but at least EXPORT_MIN_SIZE, as
+    // a PNG with a title row above it and the two axes labelled; the screen
+    // is left as it was.
+    static constexpr QSize EXPORT_MIN_SIZE{960, 540};
+    bool savePngWithCaptions(const QString& path, const QString& title, const QString& xLabel,
+                             const QString& yLabel);
+
     // Draws what is pending now instead of at the next timer tick.
     void redrawNow();
     bool redrawPending() const { return redrawTimer_.isActive(); }

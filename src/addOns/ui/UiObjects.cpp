@@ -110,7 +110,7 @@ UiSavedMeasuresZone::UiSavedMeasuresZone(Ui::MainWindow& ui)
     : pushButton_ReadData(ui.pushButton_4), pushButton_EraseData(ui.pushButton_5),
       pushButton_CancelRead(ui.pushButton_CancelRead), textEdit_SavedFileLocation(ui.textEdit),
       pushButton_SelectLocation(ui.pushButton_10), label_OccupiedSpace(ui.label_27),
-      widget_Spinner(spinnerOn(ui.label_52)) {}
+      label_DumpProgress(ui.label_DumpProgress), widget_Spinner(spinnerOn(ui.label_52)) {}
 
 UiUpdateProgramZone::UiUpdateProgramZone(Ui::MainWindow& ui)
     : pushButton_checkForUpdate(ui.pushButton_6), pushButton_update(ui.pushButton_7),

@@ -195,6 +195,8 @@ public:
     QTextEdit* textEdit_SavedFileLocation;
     QPushButton* pushButton_SelectLocation;
     QLabel* label_OccupiedSpace;
+    // How far a dump has come, beside the used memory.
+    QLabel* label_DumpProgress;
     WaitingSpinner* widget_Spinner;
 };
 

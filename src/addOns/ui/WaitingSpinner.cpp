@@ -1,6 +1,7 @@
 #include "addOns/ui/WaitingSpinner.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSizePolicy>
 #include <algorithm>
@@ -68,8 +69,32 @@ void WaitingSpinner::setLineWidth(int width) {
 }
 
 void WaitingSpinner::setInnerRadius(int radius) {
-    innerRadius_ = std::max(0, radius);
+    baseInnerRadius_ = std::max(0, radius);
+    fitTextRoom();
+}
+
+void WaitingSpinner::setTextRoom(const QStringList& widestTexts) {
+    textRoom_ = widestTexts;
+    fitTextRoom();
+}
+
+void WaitingSpinner::fitTextRoom() {
+    int needed = 0;
+    const QFontMetrics metrics(font());
+    for (const QString& text : textRoom_) {
+        const QSize box = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignCenter, text).size();
+        // The text's box inside the ring's inner circle, with a pixel to spare.
+        needed =
+            std::max(needed, static_cast<int>(std::ceil(std::hypot(box.width(), box.height()) / 2.0)) + 1);
+    }
+    innerRadius_ = std::max(baseInnerRadius_, needed);
     applySize();
+}
+
+void WaitingSpinner::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange && !textRoom_.isEmpty())
+        fitTextRoom();
+    QWidget::changeEvent(event);
 }
 
 void WaitingSpinner::setText(const QString& text) {

@@ -3,6 +3,7 @@
 // spinner runs. Hidden while stopped, keeping its place in a layout.
 
 #include <QColor>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,15 +29,21 @@ public:
     // A short text inside the ring (a percentage); empty for none.
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The ring opens wide enough for each of these texts at the spinner's
+    // font, so a percentage reads at the normal font size.
+    void setTextRoom(const QStringList& widestTexts);
+    int innerRadius() const { return innerRadius_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applySize();
+    void fitTextRoom();
     void centre();
     void advance();
     int sideLength() const;
@@ -44,6 +51,8 @@ private:
     QTimer timer_;
     QColor color_{Qt::black};
     QString text_;
+    QStringList textRoom_;
+    int baseInnerRadius_ = 8;
     int lines_ = 12;
     int lineLength_ = 8;
     int lineWidth_ = 3;

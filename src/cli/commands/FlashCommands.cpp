@@ -5,14 +5,23 @@
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
 #include "model/link/SerialErrors.h"
+#include "model/measures/DumpProgress.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <limits>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -93,6 +102,70 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
+// The dump's progress on standard error: one line rewritten in place on a
+// terminal, else a line when the dump starts and at each tenth, so a log
+// stays short.
+class DumpProgressLine {
+public:
+    explicit DumpProgressLine(const DefaultParameters& board)
+        : progress_(board.ExternalFlashSize, board.ExternalFlashOccupiedSpace),
+          terminal_(stderrIsTerminal()) {
+        clock_.start();
+    }
+    DumpProgressLine(const DumpProgressLine&) = delete;
+    DumpProgressLine& operator=(const DumpProgressLine&) = delete;
+
+    void update(qint64 bytes) {
+        progress_.update(bytes, clock_.elapsed());
+        show(false);
+    }
+    void finish(qint64 bytes) {
+        progress_.update(bytes, clock_.elapsed());
+        progress_.finish();
+        show(true);
+    }
+    // Leaves the terminal's line for what follows.
+    void endLine() {
+        if (terminal_ && shownWidth_ > 0)
+            std::fputc('\n', stderr);
+        shownWidth_ = 0;
+    }
+
+private:
+    static bool stderrIsTerminal() {
+#ifdef Q_OS_WIN
+        return _isatty(_fileno(stderr)) != 0;
+#else
+        return isatty(fileno(stderr)) != 0;
+#endif
+    }
+
+    void show(bool last) {
+        const QByteArray text = progress_.text().toUtf8();
+        if (terminal_) {
+            // Blanks over the rest of a longer previous text.
+            const int pad = std::max(0, shownWidth_ - static_cast<int>(text.size()));
+            std::fprintf(stderr, "\r%s%*s", text.constData(), pad, "");
+            std::fflush(stderr);
+            shownWidth_ = static_cast<int>(text.size());
+            return;
+        }
+        const qint64 step = progress_.reportStep();
+        if (step == lastStep_ && !(last && !lastWasFinal_))
+            return;
+        lastStep_ = step;
+        lastWasFinal_ = last;
+        std::fprintf(stderr, "%s\n", text.constData());
+    }
+
+    DumpProgress progress_;
+    QElapsedTimer clock_;
+    bool terminal_;
+    int shownWidth_ = 0;
+    qint64 lastStep_ = -1;
+    bool lastWasFinal_ = false;
+};
+
 int runDump(const CliArguments& args) {
     const QString port = args.value(QStringLiteral("port"));
     const QString folder = args.value(QStringLiteral("out"));
@@ -110,19 +183,25 @@ int runDump(const CliArguments& args) {
             throw UsageError{QStringLiteral("%1 is not a known board: give its --kind").arg(port)};
     }
     serial.openPort(port, BAUD_RATE);
-    const QString devEui = serial.readDefaultParameters().DevEUI;
-    QObject::connect(&serial, &SerialCom::signal_dumpProgress, [](qint64 bytes) {
-        std::fprintf(stderr, "received %lld bytes\n", static_cast<long long>(bytes));
-    });
+    const DefaultParameters identity = serial.readDefaultParameters();
+    const QString devEui = identity.DevEUI;
+    DumpProgressLine progressLine(identity);
+    QObject::connect(&serial, &SerialCom::signal_dumpProgress,
+                     [&progressLine](qint64 bytes) { progressLine.update(bytes); });
     QByteArray dump;
     try {
         const LinkHold hold = serial.takeLink(QStringLiteral("reading the flash"));
         const InterruptCancelsDump interrupt(serial);
         dump = hold.run([&] { return serial.readFlash({}); }).data.toByteArray();
+        if (!dump.isEmpty())
+            progressLine.finish(dump.size());
+        progressLine.endLine();
     } catch (const OperationCancelledError&) {
+        progressLine.endLine();
         std::fputs("ostrell-cli: dump cancelled: nothing written, the flash is untouched\n", stderr);
         return CliExit::INTERRUPTED;
     } catch (const ReplyCutShortError& e) {
+        progressLine.endLine();
         // The port failed mid-dump: what arrived is not lost.
         if (e.received().isEmpty())
             throw;

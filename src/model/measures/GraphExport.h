@@ -1,10 +1,15 @@
 #pragma once
-// The live graph's points as a CSV file: a header line, then one line per
-// point, "time (s),value,unit", reals in the number text form ("nan" where
-// the point has no value), CR LF line ends. Written atomically.
+// The live graph's points as a CSV file that a spreadsheet opens as it is:
+// UTF-8 with a byte-order mark (so a unit such as °C stays intact), a few
+// one-cell lines saying what was measured, then a column header and one line
+// per point, "time (UTC),time (s),value,unit". Reals are in the number text
+// form ("nan" where the point has no value); CR LF line ends. Written
+// atomically.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 #include <vector>
 
@@ -15,11 +20,27 @@ public:
 
 namespace GraphExport {
 
-inline const QString CSV_HEADER = QStringLiteral("time (s),value,unit");
+// What a run measured; the same facts head the CSV and title the picture.
+struct RunFacts {
+    QString boardKind;
+    QString devEui;
+    QString channel; // "channel 2"
+    QDateTime start; // when the run started; written in UTC
+    QString unit;    // of the values, may be empty
+};
 
-QByteArray csv(const std::vector<double>& seconds, const std::vector<double>& values, const QString& unit);
+inline const QString CSV_HEADER = QStringLiteral("time (UTC),time (s),value,unit");
+
+// "2024-05-01 12:00:00.250", always in UTC: a form spreadsheets read as a time.
+QString utcText(const QDateTime& time);
+// The facts, one per line, as "Board: PELORN".
+QStringList factLines(const RunFacts& facts);
+// "PELORN 0011223344556677, channel 2, started 2024-05-01 12:00:00 UTC"
+QString title(const RunFacts& facts);
+
+QByteArray csv(const RunFacts& facts, const std::vector<double>& seconds, const std::vector<double>& values);
 // Throws GraphExportError saying why the file could not be written.
-void writeCsv(const QString& path, const std::vector<double>& seconds, const std::vector<double>& values,
-              const QString& unit);
+void writeCsv(const QString& path, const RunFacts& facts, const std::vector<double>& seconds,
+              const std::vector<double>& values);
 
 } // namespace GraphExport

@@ -1,5 +1,6 @@
-// The live graph's Export: the points shown as CSV (time in seconds, value,
-// unit) and the plot as PNG, from the real page against the simulated board.
+// The live graph's Export: the points shown as CSV (what was measured, then
+// UTC time, seconds, value, unit) and the plot as a captioned PNG, from the
+// real page against the simulated board.
 #include "view/FileDialogAnswer.h"
 #include "view/ShellFixture.h"
 #include "addOns/ui/GraphWidget.h"
@@ -58,13 +59,17 @@ private slots:
     // Points with values and a gap (an overflow), through the button and its dialog.
     void pointsAsCsvAndPlotAsPng() {
         shell->widget<QComboBox>("comboBox")->setCurrentIndex(1);
+        const QDateTime beforeStart = QDateTime::currentDateTimeUtc().addMSecs(-1);
         page().viewModel().startStop();
+        const QDateTime afterStart = QDateTime::currentDateTimeUtc().addMSecs(1);
         QVERIFY(QTest::qWaitFor([&] { return graph()->pointCount() >= 2; }, 5000));
         board->control("measure-overflow on");
         const int before = graph()->pointCount();
         QVERIFY(QTest::qWaitFor(
             [&] { return std::isnan(graph()->yData().back()) && graph()->pointCount() > before; }, 5000));
         page().viewModel().startStop();
+        graph()->redrawNow();
+        const QImage screen = graph()->toPixmap().toImage();
         QTemporaryDir dir;
         const QString csv = dir.filePath("run.csv");
 
@@ -72,16 +77,41 @@ private slots:
         QTest::mouseClick(shell->widget<QPushButton>("pushButton_exportGraph"), Qt::LeftButton);
 
         const QList<QByteArray> lines = csvLines(csv);
-        QCOMPARE(static_cast<size_t>(lines.size()), graph()->xData().size() + 1);
-        QCOMPARE(lines.first(), QByteArray("time (s),value,unit\r"));
-        for (size_t i = 0; i < graph()->xData().size(); ++i)
-            QCOMPARE(lines.at(static_cast<int>(i) + 1),
-                     QByteArray::fromStdString(numberText(graph()->xData()[i]) + "," +
-                                               numberText(graph()->yData()[i]) + ",mA\r"));
+        constexpr int HEAD_LINES = 5;
+        QCOMPARE(static_cast<size_t>(lines.size()), graph()->xData().size() + HEAD_LINES);
+        const QString devEui = shell->model.lastDefaultParameters.DevEUI;
+        QCOMPARE(lines.at(0), QByteArray("\xEF\xBB\xBF"
+                                         "Board: PELORN\r"));
+        QCOMPARE(lines.at(1), "DevEUI: " + devEui.toLatin1() + "\r");
+        QCOMPARE(lines.at(2), QByteArray("Channel: channel 1 (mA)\r"));
+        QVERIFY(lines.at(3).startsWith("Start (UTC): "));
+        const QString utcFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        QDateTime start =
+            QDateTime::fromString(QString::fromLatin1(lines.at(3).mid(13).trimmed()), utcFormat);
+        start.setTimeSpec(Qt::UTC);
+        QVERIFY2(start >= beforeStart && start <= afterStart, lines.at(3).constData());
+        QCOMPARE(lines.at(4), QByteArray("time (UTC),time (s),value,unit\r"));
+        for (size_t i = 0; i < graph()->xData().size(); ++i) {
+            const double x = graph()->xData()[i];
+            const QByteArray time = start.addMSecs(std::llround(x * 1000.0)).toString(utcFormat).toLatin1();
+            QCOMPARE(lines.at(static_cast<int>(i) + HEAD_LINES),
+                     time + "," +
+                         QByteArray::fromStdString(numberText(x) + "," + numberText(graph()->yData()[i]) +
+                                                   ",mA\r"));
+        }
         QVERIFY(lines.last().endsWith(",nan,mA\r"));
+
         const QImage png(dir.filePath("run.png"));
         QVERIFY(!png.isNull());
-        QCOMPARE(png.size(), graph()->size());
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS"))
+            png.save(QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS")).filePath("graph export.png"));
+        QCOMPARE(png.size(), graph()->size().expandedTo(GraphWidget::EXPORT_MIN_SIZE));
+        // The picture carries its title and axis captions; the screen keeps its own look.
+        QVERIFY(png.convertToFormat(screen.format()) != screen.scaled(png.size()));
+        QCOMPARE(graph()->plotLayout()->rowCount(), 1);
+        QVERIFY(graph()->xAxis->label().isEmpty());
+        QCOMPARE(graph()->yAxis->label(), QStringLiteral("mA"));
+        QCOMPARE(graph()->toPixmap().toImage(), screen);
     }
 
     void emptyGraph_writesNothing() {

@@ -341,6 +341,41 @@ private slots:
         QCOMPARE(page.commandsLike("erase flash").size(), 0);
     }
 
+    // Beside Used Memory: the share of the memory the board said it uses,
+    // rising, below 100 % until the dump has ended, then 100 %; the next
+    // connection starts without it.
+    void readData_showsShareOfUsedMemory() {
+        // 20000 frames: "5 %" of the simulated 8 MB.
+        SavedMeasuresPage page(pelorn(), {"--dump-frames", "20000", "--rate", "400000"});
+        QLabel* label = page.shell->widget<QLabel>("label_DumpProgress");
+        QList<int> shown;
+        static const QRegularExpression share(QStringLiteral(", (\\d+) % of the used memory"));
+        QObject::connect(&page.vm(), &SavedMeasuresViewModel::signal_dumpProgressText, &page.vm(),
+                         [&](const QString& text) {
+                             const QRegularExpressionMatch m = share.match(text);
+                             if (m.hasMatch())
+                                 shown << m.captured(1).toInt();
+                         });
+
+        QVERIFY(page.runTask(page.readButton()));
+
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.last(), 100);
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY(shown[i] >= shown[i - 1]);
+        QVERIFY(shown[shown.size() - 2] < 100);
+        QVERIFY2(label->text().endsWith(QStringLiteral(", 100 % of the used memory")),
+                 qPrintable(label->text()));
+        if (!qEnvironmentVariableIsEmpty("OSTRELL_SCREENSHOTS")) {
+            page.shell->widget<QTabWidget>("tabWidget_2")->setCurrentIndex(3);
+            page.shell->view.grab().save(
+                QDir(qEnvironmentVariable("OSTRELL_SCREENSHOTS")).filePath("dump progress.png"));
+        }
+
+        page.shell->clickConnect();
+        QVERIFY(label->text().isEmpty());
+    }
+
     // Erase data asks nothing; only a reply naming a non-zero code is a
     // failure (an empty reply comes from a board slow to start answering).
     void eraseData_data() {
@@ -372,7 +407,8 @@ private slots:
     }
 
     void setup_showsFolderAndUsedMemory() {
-        SimulatedBoard board({"--dump-frames", "5000"});
+        // 20000 frames of 19 bytes: 4.5 % of the simulated board's 8 MB.
+        SimulatedBoard board({"--dump-frames", "20000"});
         setVirtualPorts({board.virtualPortEntry(PELORN_USB)});
         Shell shell;
         shell.model.serial.setPauseAfterExchange(0);
