@@ -7,9 +7,9 @@
 #include "config/BoardSendingProtocol.h"
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
-#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/link/SerialErrors.h"
+#include "model/measures/SavedMeasuresFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -3,14 +3,14 @@
 
 #include "addOns/GetGitSha/gitSha.h"
 #include "config/BoardSendingProtocol.h"
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/Model.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "model/link/SerialErrors.h"
 #include "model/support/SupportLog.h"
-#include "view/shell/OstrellApplication.h"
 #include "view/View.h"
-#include "viewModel/shell/ShellLog.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/ViewModel.h"
+#include "viewModel/shell/ShellLog.h"
 
 #include <cstdio>
 #include <cstring>

@@ -11,10 +11,10 @@
 #include "common/GuiBenchMain.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
-#include "view/shell/OstrellApplication.h"
+#include "view/CheckDeviceView.h"
 #include "view/View.h"
 #include "view/WirelessConfigView.h"
-#include "view/CheckDeviceView.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/ViewModel.h"
 

@@ -11,12 +11,12 @@
 #include "common/GuiBenchMain.h"
 #include "common/SimulatedBoard.h"
 #include "model/Model.h"
-#include "view/shell/OstrellApplication.h"
 #include "view/SavedMeasuresView.h"
 #include "view/View.h"
-#include "viewModel/shell/FailureGuard.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/SavedMeasuresViewModel.h"
 #include "viewModel/ViewModel.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

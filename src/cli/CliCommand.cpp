@@ -2,9 +2,9 @@
 
 #include "config/BoardKinds.h"
 #include "config/BoardSendingProtocol.h"
-#include "text/StrictNumbers.h"
 #include "config/configFileUi.h"
 #include "model/SerialComModel.h"
+#include "text/StrictNumbers.h"
 
 int CliArguments::integer(const QString& name, int fallback, int minimum) const {
     if (!isSet(name))

@@ -2,8 +2,8 @@
 // Records exchanged with the board firmware and kept by the channel editors.
 // Plain values: copied and handed over whole.
 
-#include "text/NumberValue.h"
 #include "config/configFileBoard.h"
+#include "text/NumberValue.h"
 
 #include <QByteArray>
 #include <QList>

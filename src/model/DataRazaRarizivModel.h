@@ -12,8 +12,8 @@
 // Certificates are verified; the settings' CA file only adds trust.
 
 #include "config/RazaRarizivSendingProtocol.h"
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/SerialComModel.h"
+#include "model/checkService/CheckServiceSettings.h"
 
 #include <QByteArray>
 #include <QSslConfiguration>

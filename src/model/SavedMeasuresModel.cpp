@@ -3,9 +3,9 @@
 #include "model/link/BoardReplyParser.h"
 
 #include "config/BoardKinds.h"
-#include "text/NumberText.h"
 #include "model/CayenneProtocolModel.h"
 #include "model/measures/SavedMeasuresFile.h"
+#include "text/NumberText.h"
 #include "text/UtcTimeText.h"
 
 #include <QDir>

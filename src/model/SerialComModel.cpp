@@ -1,10 +1,10 @@
 #include "model/SerialComModel.h"
 
 #include "model/link/BoardReplyParser.h"
+#include "model/link/LinkWorker.h"
 #include "model/link/PortDiscovery.h"
 #include "model/link/SerialErrors.h"
 #include "model/support/SupportLog.h"
-#include "model/link/LinkWorker.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

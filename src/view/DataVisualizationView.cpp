@@ -3,8 +3,8 @@
 #include "addOns/ui/GraphWidget.h"
 #include "addOns/ui/UiObjects.h"
 #include "addOns/ui/WaitingSpinner.h"
-#include "text/NumberText.h"
 #include "config/configFileUi.h"
+#include "text/NumberText.h"
 #include "view/UserInteractionDisplay.h"
 #include "viewModel/shell/FailureGuard.h"
 

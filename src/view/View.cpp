@@ -1,8 +1,8 @@
 #include "view/View.h"
 
-#include "view/shell/SettingsDialog.h"
 #include "view/CheckDeviceView.h"
 #include "view/CheckGatewayView.h"
+#include "view/shell/SettingsDialog.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
 
@@ -22,9 +22,9 @@
 #include "view/UserInteractionDisplay.h"
 #include "view/WirelessConfigView.h"
 #include "view/measures/MeasuresWindow.h"
+#include "viewModel/ViewModel.h"
 #include "viewModel/shell/FailureGuard.h"
 #include "viewModel/shell/ShellLog.h"
-#include "viewModel/ViewModel.h"
 
 #include <QCloseEvent>
 #include <QDeadlineTimer>

@@ -1,9 +1,9 @@
 #include "viewModel/CheckDeviceViewModel.h"
 
-#include "text/NumberText.h"
 #include "config/RazaRarizivSendingProtocol.h"
 #include "model/Model.h"
 #include "model/link/SerialErrors.h"
+#include "text/NumberText.h"
 
 #include <QLoggingCategory>
 

@@ -11,13 +11,13 @@
 // the end of the test uplink, so other pages' board actions are refused with
 // "Board busy" meanwhile instead of waiting behind the check.
 
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/DataRazaRarizivModel.h"
 #include "model/SerialComModel.h"
+#include "model/checkService/CheckServiceSettings.h"
+#include "viewModel/shell/WorkerTask.h"
 #include "viewModel/wireless/CheckWorkerRelay.h"
 #include "viewModel/wireless/ConnectivityTexts.h"
 #include "viewModel/wireless/DeviceCheckReport.h"
-#include "viewModel/shell/WorkerTask.h"
 
 #include <QDateTime>
 #include <QMetaObject>

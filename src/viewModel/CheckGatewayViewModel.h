@@ -6,8 +6,8 @@
 // while an earlier query still hangs (the page set up again meanwhile)
 // stops that query, and an answer it still gives changes nothing.
 
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/DataRazaRarizivModel.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "viewModel/wireless/CheckWorkerRelay.h"
 #include "viewModel/wireless/ConnectivityTexts.h"
 

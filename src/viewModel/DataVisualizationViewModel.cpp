@@ -4,8 +4,8 @@
 #include "config/configFileUi.h"
 #include "model/Model.h"
 #include "model/link/SerialErrors.h"
-#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/readMeasureContinuouslyThread.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QDateTime>
 #include <QDebug>

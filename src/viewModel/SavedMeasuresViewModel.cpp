@@ -1,12 +1,12 @@
 #include "viewModel/SavedMeasuresViewModel.h"
 
-#include "model/link/BoardReplyParser.h"
 #include "model/Model.h"
-#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
+#include "model/link/BoardReplyParser.h"
 #include "model/link/SerialErrors.h"
-#include "viewModel/shell/FailureGuard.h"
+#include "model/measures/SavedMeasuresFile.h"
 #include "viewModel/SavedMeasuresThread.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -2,11 +2,11 @@
 
 #include "config/BoardKinds.h"
 #include "config/configFileUi.h"
-#include "model/configFiles/ConfigWrite.h"
 #include "model/Model.h"
 #include "model/calibration/CalibrationImport.h"
 #include "model/calibration/WorkbookTemplate.h"
 #include "model/calibration/XlsxReader.h"
+#include "model/configFiles/ConfigWrite.h"
 #include "viewModel/sensorConfig/CarvetMapping.h"
 #include "viewModel/sensorConfig/PelornMapping.h"
 

@@ -1,8 +1,8 @@
 #include "viewModel/UpdateProgramViewModel.h"
 
 #include "config/configFileUi.h"
-#include "model/firmware/FirmwareImages.h"
 #include "model/Model.h"
+#include "model/firmware/FirmwareImages.h"
 #include "model/link/PortDiscovery.h"
 #include "model/link/SerialErrors.h"
 #include "model/settings/ProgramSettings.h"

@@ -15,8 +15,8 @@
 // A choice belongs to the connection it was made in: after a new Connect, or
 // once the connected board's identity differs, Update looks again.
 
-#include "model/firmware/FirmwareUpload.h"
 #include "model/SerialComModel.h"
+#include "model/firmware/FirmwareUpload.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "config/BoardKinds.h"
 #include "config/BoardSendingProtocol.h"
-#include "text/NumberText.h"
 #include "config/configFileBoard.h"
 #include "config/configFileUi.h"
+#include "text/NumberText.h"
 
 #include <QtTest>
 #include <cmath>

@@ -269,7 +269,8 @@ private slots:
         for (const char* path : {"opt/ostrell/Ostrell", "opt/ostrell/ostrell-cli", "opt/ostrell/Trosset",
                                  "opt/ostrell/libostrell_core.so"}) {
             const qint64 size = QFileInfo(inRoot(QLatin1String(path))).size();
-            QVERIFY2(size > 0 && size < 15 * MB, qPrintable(QStringLiteral("%1: %2 bytes").arg(path).arg(size)));
+            QVERIFY2(size > 0 && size < 15 * MB,
+                     qPrintable(QStringLiteral("%1: %2 bytes").arg(path).arg(size)));
         }
         QVERIFY2(QFileInfo(deb_).size() < 35 * MB, qPrintable(QString::number(QFileInfo(deb_).size())));
     }

@@ -6,8 +6,8 @@
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
 #include "model/link/SerialErrors.h"
-#include "view/shell/OstrellApplication.h"
 #include "view/UiDebugZone.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/shell/FailureGuard.h"
 
 #include <QFileInfo>

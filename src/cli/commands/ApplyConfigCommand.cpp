@@ -1,9 +1,9 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "model/configFiles/SavedConfigurationFile.h"
 #include "config/configFileUi.h"
 #include "model/SerialComModel.h"
 #include "model/configFiles/ConfigApply.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/RecordJson.h"
-#include "text/SecretText.h"
 #include "model/SerialComModel.h"
+#include "text/SecretText.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "cli/commands/Commands.h"
 #include "config/BoardKinds.h"
 #include "config/RecordJson.h"
-#include "model/link/BoardReplyParser.h"
 #include "model/calibration/CalibrationImport.h"
 #include "model/calibration/WorkbookTemplate.h"
+#include "model/link/BoardReplyParser.h"
 #include "viewModel/SensorConfigViewModel.h"
 #include "viewModel/sensorConfig/CoefficientText.h"
 

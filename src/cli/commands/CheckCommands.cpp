@@ -1,14 +1,14 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/Model.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "model/checkService/RazaRarizivReplies.h"
 #include "model/link/SerialErrors.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
-#include "viewModel/wireless/DeviceCheckReport.h"
 #include "viewModel/shell/FailureGuard.h"
+#include "viewModel/wireless/DeviceCheckReport.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -5,12 +5,12 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/SerialComModel.h"
-#include "viewModel/shell/FailureGuard.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "viewModel/commission/CommissionBatch.h"
 #include "viewModel/commission/CommissionPdf.h"
 #include "viewModel/commission/CommissionReport.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 #include "config/configFileUi.h"
 #include "model/Model.h"
 #include "model/link/SerialErrors.h"
-#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/UpdateProgramViewModel.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
 #include "config/configFileUi.h"
-#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/SerialComModel.h"
 #include "model/link/SerialErrors.h"
 #include "model/measures/DumpProgress.h"
+#include "model/measures/SavedMeasuresFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,8 +3,8 @@
 // this command).
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "text/StrictNumbers.h"
 #include "model/measures/SavedMeasuresReader.h"
+#include "text/StrictNumbers.h"
 #include "view/measures/MeasuresPlot.h"
 #include "viewModel/measures/MeasuresPlotData.h"
 

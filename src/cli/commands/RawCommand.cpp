@@ -1,7 +1,7 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "text/SecretText.h"
 #include "model/SerialComModel.h"
+#include "text/SecretText.h"
 
 namespace {
 

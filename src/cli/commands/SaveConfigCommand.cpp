@@ -1,7 +1,7 @@
 #include "cli/CliOutput.h"
 #include "cli/commands/Commands.h"
-#include "model/configFiles/SavedConfigurationFile.h"
 #include "model/SerialComModel.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 #include "viewModel/SensorConfigViewModel.h"
 
 #include <QDir>
@@ -38,7 +38,7 @@ int runSaveConfig(const CliArguments& args) {
     }
     // The period as the page shows it, one the board can be given back.
     const SavedConfiguration config{kind, identity.PCB_revision,
-                                 SensorConfigViewModel::snapPeriod(identity.RtcTime), records};
+                                    SensorConfigViewModel::snapPeriod(identity.RtcTime), records};
     const QString path = args.positional().constFirst();
     try {
         SavedConfigurationFile::save(path, config);

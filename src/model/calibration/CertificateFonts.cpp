@@ -13,8 +13,8 @@ extern "C" {
 
 struct fz_context;
 
-#define OSTRELL_URW_FONT(name)                                                                     \
-    extern const unsigned char _binary_resources_fonts_urw_##name##_cff_start[];                   \
+#define OSTRELL_URW_FONT(name)                                                                               \
+    extern const unsigned char _binary_resources_fonts_urw_##name##_cff_start[];                             \
     extern const unsigned char _binary_resources_fonts_urw_##name##_cff_end[];
 
 OSTRELL_URW_FONT(NimbusMonoPS_Regular)
@@ -43,9 +43,11 @@ struct StandardFont {
     const unsigned char* end;
 };
 
-#define OSTRELL_STANDARD_FONT(pdfName, urwName)                                                    \
-    {pdfName, _binary_resources_fonts_urw_##urwName##_cff_start,                                   \
-     _binary_resources_fonts_urw_##urwName##_cff_end}
+#define OSTRELL_STANDARD_FONT(pdfName, urwName)                                                              \
+    {                                                                                                        \
+        pdfName, _binary_resources_fonts_urw_##urwName##_cff_start,                                          \
+            _binary_resources_fonts_urw_##urwName##_cff_end                                                  \
+    }
 
 const StandardFont STANDARD_FONTS[] = {
     OSTRELL_STANDARD_FONT("Courier", NimbusMonoPS_Regular),

@@ -1,7 +1,7 @@
 #include "model/configFiles/ConfigApply.h"
 
-#include "model/configFiles/ConfigComparison.h"
 #include "model/SerialComModel.h"
+#include "model/configFiles/ConfigComparison.h"
 
 namespace {
 QString failureText(const char* step, const std::optional<int>& code) {

@@ -5,8 +5,8 @@
 // `commission` for every board of a batch; both tell the write's steps as
 // they end through ConfigWriteSteps.
 
-#include "model/configFiles/SavedConfigurationFile.h"
 #include "model/configFiles/ConfigWrite.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "model/configFiles/ConfigWrite.h"
 
-#include "model/link/BoardReplyParser.h"
 #include "model/SerialComModel.h"
+#include "model/link/BoardReplyParser.h"
 
 ConfigWriteOutcome writeBoardConfiguration(SerialCom& serial, int periodMinutes,
                                            const GenericParametersList& records,

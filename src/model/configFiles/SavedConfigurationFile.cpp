@@ -1,10 +1,10 @@
 #include "model/configFiles/SavedConfigurationFile.h"
 
 #include "config/BoardKinds.h"
-#include "text/NumberText.h"
 #include "config/RecordJson.h"
-#include "text/StrictNumbers.h"
 #include "config/configFileUi.h"
+#include "text/NumberText.h"
+#include "text/StrictNumbers.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -283,9 +283,10 @@ QByteArray toJson(const SavedConfiguration& config) {
     QJsonArray channels;
     for (const GenericParameters& record : config.channels)
         channels.append(channelJson(record));
-    const QJsonObject root{{KEY_FORMAT, FORMAT_NAME},          {KEY_VERSION, SavedConfiguration::FORMAT_VERSION},
-                           {KEY_KIND, config.boardKind},       {KEY_PCB, config.pcbRevision},
-                           {KEY_PERIOD, config.periodMinutes}, {KEY_CHANNELS, channels}};
+    const QJsonObject root{
+        {KEY_FORMAT, FORMAT_NAME},          {KEY_VERSION, SavedConfiguration::FORMAT_VERSION},
+        {KEY_KIND, config.boardKind},       {KEY_PCB, config.pcbRevision},
+        {KEY_PERIOD, config.periodMinutes}, {KEY_CHANNELS, channels}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

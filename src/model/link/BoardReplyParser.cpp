@@ -1,7 +1,7 @@
 #include "model/link/BoardReplyParser.h"
 
-#include "text/StrictNumbers.h"
 #include "model/link/SerialErrors.h"
+#include "text/StrictNumbers.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -26,7 +26,9 @@ public:
         port_.clearError();
         openFailure_.clear();
     }
-    QString errorString() const override { return openFailure_.isEmpty() ? port_.errorString() : openFailure_; }
+    QString errorString() const override {
+        return openFailure_.isEmpty() ? port_.errorString() : openFailure_;
+    }
     qint64 nowMs() const override { return clock_.elapsed(); }
 
 private:

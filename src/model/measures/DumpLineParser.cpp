@@ -1,7 +1,7 @@
 #include "model/measures/DumpLineParser.h"
 
-#include "text/StrictNumbers.h"
 #include "model/link/SerialErrors.h"
+#include "text/StrictNumbers.h"
 #include "text/UtcTimeText.h"
 
 #include <QVector>

@@ -89,7 +89,8 @@ void ConfigFileView::loadConfigFrom(const QString& path) {
 void ConfigFileView::fill(const SavedConfiguration& config) {
     BoardEditor* editor = page_.editorOf(config.boardKind);
     if (!editor)
-        throw SavedConfigurationError(ConfigFileViewModel::NO_EDITOR_TEXT.arg(config.boardKind).toStdString());
+        throw SavedConfigurationError(
+            ConfigFileViewModel::NO_EDITOR_TEXT.arg(config.boardKind).toStdString());
     page_.setCurrentSpecConfigTab(editor->tabIndex());
     editor->setup(ConfigFileViewModel::channelCount(config.boardKind, config.pcbRevision), config.channels);
     // Selecting the period stores it for Send Config.

@@ -1,8 +1,8 @@
 #include "view/sensorConfig/PelornView.h"
 
 #include "addOns/ui/UiObjects.h"
-#include "text/NumberText.h"
 #include "config/configFileUi.h"
+#include "text/NumberText.h"
 #include "view/sensorConfig/ChannelLines.h"
 #include "view/sensorConfig/NumberFieldValidator.h"
 #include "viewModel/sensorConfig/PelornMapping.h"

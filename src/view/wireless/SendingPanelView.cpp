@@ -1,9 +1,9 @@
 #include "view/wireless/SendingPanelView.h"
 
 #include "addOns/ui/UiObjects.h"
-#include "text/SecretText.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
+#include "text/SecretText.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

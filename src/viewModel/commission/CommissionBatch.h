@@ -16,8 +16,8 @@
 // upload script is left to finish on its own, and each record keeps what was
 // done.
 
-#include "model/checkService/CheckServiceSettings.h"
 #include "model/SerialComModel.h"
+#include "model/checkService/CheckServiceSettings.h"
 #include "viewModel/commission/CommissionRecord.h"
 
 #include <QList>

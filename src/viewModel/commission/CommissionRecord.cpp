@@ -49,16 +49,17 @@ CommissionConfigFile CommissionConfigFile::load(const QString& kind, const QStri
     file.config = SavedConfigurationFile::load(path);
     if (file.config.boardKind.compare(kind, Qt::CaseInsensitive) != 0)
         throw SavedConfigurationError(QStringLiteral("%1 was made for %2 boards, not %3")
-                                  .arg(file.fileName(), file.config.boardKind, kind)
-                                  .toStdString());
+                                          .arg(file.fileName(), file.config.boardKind, kind)
+                                          .toStdString());
     // The checksum of the bytes just checked; SavedConfigurationFile::load caps the size.
     QFile bytes(path);
     if (!bytes.open(QIODevice::ReadOnly))
         throw SavedConfigurationError(
             QStringLiteral("%1 cannot be read: %2").arg(path, bytes.errorString()).toStdString());
-    file.sha256 = QString::fromLatin1(
-        QCryptographicHash::hash(bytes.read(SavedConfiguration::MAX_FILE_BYTES + 1), QCryptographicHash::Sha256)
-            .toHex());
+    file.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes.read(SavedConfiguration::MAX_FILE_BYTES + 1),
+                                                     QCryptographicHash::Sha256)
+                                .toHex());
     return file;
 }
 

@@ -6,8 +6,8 @@
 // these records.
 
 #include "config/BoardSendingProtocol.h"
-#include "model/configFiles/SavedConfigurationFile.h"
 #include "model/configFiles/ConfigApply.h"
+#include "model/configFiles/SavedConfigurationFile.h"
 #include "viewModel/wireless/DeviceCheckReport.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "viewModel/sensorConfig/ConfigFileViewModel.h"
 
-#include "model/configFiles/ConfigComparison.h"
 #include "config/configFileUi.h"
 #include "model/Model.h"
+#include "model/configFiles/ConfigComparison.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -30,7 +30,7 @@ int ConfigFileViewModel::channelCount(const QString& boardKind, const QString& p
 
 void ConfigFileViewModel::saveConfig(const QString& path, const GenericParametersList& records) {
     const SavedConfiguration config{model_.connectedBoardName, model_.lastDefaultParameters.PCB_revision,
-                                 model_.lastDefaultParameters.RtcTime, records};
+                                    model_.lastDefaultParameters.RtcTime, records};
     try {
         SavedConfigurationFile::save(path, config);
     } catch (const SavedConfigurationError& e) {
@@ -47,7 +47,7 @@ void ConfigFileViewModel::loadConfig(const QString& path,
     try {
         const SavedConfiguration config = SavedConfigurationFile::load(path);
         const QString mismatch = SavedConfigurationFile::mismatch(config, model_.connectedBoardName,
-                                                      model_.lastDefaultParameters.PCB_revision);
+                                                                  model_.lastDefaultParameters.PCB_revision);
         if (!mismatch.isEmpty())
             throw SavedConfigurationError(mismatch.toStdString());
         fill(config);

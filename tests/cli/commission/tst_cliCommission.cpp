@@ -146,7 +146,8 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         pelornFile = dir->filePath("bridge pelorn.json");
         carvetFile = dir->filePath("bridge-carvet.json");
-        SavedConfigurationFile::save(pelornFile, {"PELORN", "3.7", 60, {record(1, 6, 0, 6), record(2, 6, 0, 6)}});
+        SavedConfigurationFile::save(pelornFile,
+                                     {"PELORN", "3.7", 60, {record(1, 6, 0, 6), record(2, 6, 0, 6)}});
         SavedConfigurationFile::save(carvetFile, {"CARVET", "4.2", 120, {record(1, 4, 3, 7)}});
     }
 

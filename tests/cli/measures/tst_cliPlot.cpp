@@ -3,8 +3,8 @@
 // and files it refuses.
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/measures/SavedMeasuresReader.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
 
 #include <QImage>
 #include <QJsonArray>

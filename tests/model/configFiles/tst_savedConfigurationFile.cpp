@@ -107,12 +107,14 @@ private slots:
         QCOMPARE(back.periodMinutes, period);
         // What matters is what the board is sent: the same lines, digit for digit.
         QCOMPARE(wireLines(back.channels), wireLines(records));
-        QCOMPARE(SavedConfigurationFile::toJson(back), SavedConfigurationFile::toJson({kind, "4.2", period, records}));
+        QCOMPARE(SavedConfigurationFile::toJson(back),
+                 SavedConfigurationFile::toJson({kind, "4.2", period, records}));
     }
 
     void numbersAreTheirWireText() {
         const QJsonObject root =
-            QJsonDocument::fromJson(SavedConfigurationFile::toJson({"CARVET", "4.2", 60, carvetRecords()})).object();
+            QJsonDocument::fromJson(SavedConfigurationFile::toJson({"CARVET", "4.2", 60, carvetRecords()}))
+                .object();
         const QJsonObject frequency = root.value("channels").toArray().at(0).toObject();
         QCOMPARE(frequency.value("equation").toObject().value("b"), QJsonValue("25"));
         QCOMPARE(frequency.value("equation").toObject().value("d"), QJsonValue("21.5"));

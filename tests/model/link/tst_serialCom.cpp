@@ -4,8 +4,8 @@
 // against a board in memory (model/link/tst_linkExchange).
 #include "common/SimulatedBoard.h"
 #include "config/configFileUi.h"
-#include "model/link/PortDiscovery.h"
 #include "model/SerialComModel.h"
+#include "model/link/PortDiscovery.h"
 #include "model/link/SerialErrors.h"
 
 #include <QElapsedTimer>

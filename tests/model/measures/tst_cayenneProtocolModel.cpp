@@ -1,5 +1,5 @@
-#include "text/NumberText.h"
 #include "model/CayenneProtocolModel.h"
+#include "text/NumberText.h"
 
 #include <QLoggingCategory>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "model/measures/DumpLineParser.h"
 #include "model/link/SerialErrors.h"
+#include "model/measures/DumpLineParser.h"
 
 #include <QtTest>
 #include <limits>

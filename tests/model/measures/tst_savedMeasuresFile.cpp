@@ -1,8 +1,8 @@
 #include "config/configFileUi.h"
-#include "model/measures/SavedMeasuresFile.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/link/SerialErrors.h"
+#include "model/measures/SavedMeasuresFile.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
-#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/CayenneProtocolModel.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/link/SerialErrors.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
+#include "text/NumberText.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
-#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
-#include "model/measures/SavedMeasuresTestSupport.h"
 #include "model/measures/SavedMeasuresReader.h"
+#include "model/measures/SavedMeasuresTestSupport.h"
+#include "text/NumberText.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // that enters its bootloader and the stand-in upload script of
 // tools/fake-flash.
 
-#include "view/ShellFixture.h"
 #include "addOns/ui/WaitingSpinner.h"
 #include "common/ConsoleRecorder.h"
 #include "common/SimulatedBoard.h"
-#include "view/shell/OstrellApplication.h"
+#include "view/ShellFixture.h"
 #include "view/UpdateProgramView.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/UpdateProgramViewModel.h"
 
 #include <QApplication>

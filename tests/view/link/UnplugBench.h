@@ -6,17 +6,17 @@
 // left alone) and the way back (Refresh list, Connect) are the same for
 // every page that can lose its board mid-work.
 
-#include "view/ShellFixture.h"
 #include "addOns/ui/GraphWidget.h"
 #include "common/SimulatedBoard.h"
 #include "model/link/SerialErrors.h"
 #include "view/DataVisualizationView.h"
 #include "view/SavedMeasuresView.h"
 #include "view/SensorConfigView.h"
+#include "view/ShellFixture.h"
 #include "view/UiDebugZone.h"
 #include "viewModel/DataVisualizationViewModel.h"
-#include "viewModel/shell/FailureGuard.h"
 #include "viewModel/SavedMeasuresViewModel.h"
+#include "viewModel/shell/FailureGuard.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>

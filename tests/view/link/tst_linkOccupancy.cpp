@@ -5,12 +5,12 @@
 // once), closing the window ends a dump, and every page acts on the board
 // connected whatever the device list shows afterwards.
 
-#include "view/ShellFixture.h"
 #include "common/ConsoleRecorder.h"
 #include "common/SimulatedBoard.h"
 #include "view/DataVisualizationView.h"
-#include "view/shell/OstrellApplication.h"
 #include "view/SavedMeasuresView.h"
+#include "view/ShellFixture.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/DataVisualizationViewModel.h"
 #include "viewModel/SavedMeasuresViewModel.h"
 

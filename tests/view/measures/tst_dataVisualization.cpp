@@ -3,11 +3,11 @@
 // reply lines, gaps and overflow, Clear Graphic, runs stopped mid-exchange,
 // new channel lists during a run, failures of the link and window close.
 
-#include "view/ShellFixture.h"
 #include "addOns/ui/GraphWidget.h"
 #include "common/SimulatedBoard.h"
 #include "text/NumberText.h"
 #include "view/DataVisualizationView.h"
+#include "view/ShellFixture.h"
 #include "view/shell/OstrellApplication.h"
 #include "viewModel/DataVisualizationViewModel.h"
 

@@ -1,12 +1,12 @@
 // The live graph's Export: the points shown as CSV (what was measured, then
 // UTC time, seconds, value, unit) and the plot as a captioned PNG, from the
 // real page against the simulated board.
-#include "view/FileDialogAnswer.h"
-#include "view/ShellFixture.h"
 #include "addOns/ui/GraphWidget.h"
 #include "common/SimulatedBoard.h"
 #include "text/NumberText.h"
 #include "view/DataVisualizationView.h"
+#include "view/FileDialogAnswer.h"
+#include "view/ShellFixture.h"
 #include "view/shell/OstrellApplication.h"
 
 #include <QComboBox>

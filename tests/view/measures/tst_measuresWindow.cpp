@@ -1,7 +1,7 @@
-#include "text/NumberText.h"
 #include "config/configFileUi.h"
 #include "model/SavedMeasuresModel.h"
 #include "model/measures/SavedMeasuresTestSupport.h"
+#include "text/NumberText.h"
 #include "view/measures/MeasuresPlot.h"
 #include "view/measures/MeasuresWindow.h"
 

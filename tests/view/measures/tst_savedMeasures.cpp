@@ -4,10 +4,10 @@
 // does not answer, the buttons and progress while a dump arrives, the folder
 // choice, and Erase data.
 
-#include "view/ShellFixture.h"
 #include "common/SimulatedBoard.h"
-#include "view/shell/OstrellApplication.h"
 #include "view/SavedMeasuresView.h"
+#include "view/ShellFixture.h"
+#include "view/shell/OstrellApplication.h"
 #include "viewModel/SavedMeasuresViewModel.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 // never shown back, traced, or written to the settings file.
 #include "common/CheckService.h"
 #include "common/ConsoleRecorder.h"
+#include "view/CheckGatewayView.h"
 #include "view/ShellFixture.h"
 #include "view/WirelessConfigView.h"
 #include "view/shell/SettingsDialog.h"
-#include "view/CheckGatewayView.h"
 #include "viewModel/CheckGatewayViewModel.h"
 
 #include <QDialogButtonBox>

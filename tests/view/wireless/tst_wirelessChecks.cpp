@@ -4,16 +4,16 @@
 // service's token shows nowhere. The device check's saved report, and a
 // board pulled out during a device check.
 
-#include "view/FileDialogAnswer.h"
-#include "view/ShellFixture.h"
-#include "view/link/UnplugBench.h"
 #include "addOns/ui/WaitingSpinner.h"
 #include "common/CheckService.h"
 #include "common/ConsoleRecorder.h"
 #include "common/SimulatedBoard.h"
-#include "view/WirelessConfigView.h"
 #include "view/CheckDeviceView.h"
 #include "view/CheckGatewayView.h"
+#include "view/FileDialogAnswer.h"
+#include "view/ShellFixture.h"
+#include "view/WirelessConfigView.h"
+#include "view/link/UnplugBench.h"
 #include "viewModel/CheckDeviceViewModel.h"
 #include "viewModel/CheckGatewayViewModel.h"
 #include "viewModel/wireless/DeviceCheckReport.h"
