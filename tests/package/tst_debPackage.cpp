@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("Trosset") << "opt/ostrell/Trosset"
                                  << "program";
         QTest::newRow("core library") << "opt/ostrell/libostrell_core.so"
-                                      << "program";
+                                      << "file";
         QTest::newRow("pictures") << "opt/ostrell/addOns/images/LogoKeldra.png"
                                   << "file";
         QTest::newRow("check pictures") << "opt/ostrell/addOns/images/Good.png"

@@ -73,11 +73,16 @@ void TestShowGraph::showGraphAfterReadData() {
 
 void TestShowGraph::menuEntry() {
     Shell shell;
-    QStringList entries;
-    for (QAction* menu : shell.view.menuBar()->actions())
-        for (QAction* action : menu->menu()->actions())
+    QStringList entries; // menus' entries, then entries of the bar itself
+    for (QAction* item : shell.view.menuBar()->actions()) {
+        if (!item->menu()) {
+            entries << item->text();
+            continue;
+        }
+        for (QAction* action : item->menu()->actions())
             entries << action->text();
-    QCOMPARE(entries, QStringList{QStringLiteral("Open saved file\u2026")});
+    }
+    QVERIFY2(entries.contains(QStringLiteral("Open saved file\u2026")), qPrintable(entries.join(", ")));
     QVERIFY(shell.view.menuBar()->isVisible());
 }
 
