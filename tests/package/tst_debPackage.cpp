@@ -265,6 +265,9 @@ private slots:
     // MuPDF and the board link live once, in the shared core library; the
     // programs stay small enough to mail and to update over a site's link.
     void programsAndPackageStaySmall() {
+#ifdef OSTRELL_INSTRUMENTED_BUILD
+        QSKIP("a sanitizer or debug build is larger by design");
+#endif
         constexpr qint64 MB = 1024 * 1024;
         for (const char* path : {"opt/ostrell/Ostrell", "opt/ostrell/ostrell-cli", "opt/ostrell/Trosset",
                                  "opt/ostrell/libostrell_core.so"}) {
